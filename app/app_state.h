@@ -1,0 +1,29 @@
+#pragma once
+// The uninstaller's process-wide record, shared by the entry point, the worker and the window.
+#include <windows.h>
+#include <cstdint>
+
+enum UninstallPhase : int32_t {
+    PhaseFeedback = 5,
+    PhaseUninstalling = 6,
+    PhaseFinished = 8,
+};
+
+struct AppState {
+    wchar_t* installDir;        // heap string: the installation folder being removed
+    wchar_t* cacheDir;          // heap string or null: local application data + "Lumora"
+    bool silent;                // /s
+    bool showUsage;             // /h, /help, /?
+    bool keepCache;             // "Keep cached files" was ticked when the uninstall started
+    wchar_t* reasons;           // "1,3," style; empty when none ticked; null in silent mode
+    volatile int32_t phase;     // UninstallPhase; written by the worker with a plain store
+    HWND mainWindow;
+    int32_t ringAngle;          // degrees 0..359
+    HWND completedButtonWindow;
+    HWND closeButtonWindow;
+};
+
+// Zeroed before the entry point runs; never copied.
+extern AppState g_app;
+
+constexpr const wchar_t* ProductVersion = L"2.12.71";

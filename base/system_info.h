@@ -1,0 +1,46 @@
+#pragma once
+// The true Windows version, packed version tests, system-directory library loading and
+// the table of system functions that may be missing on older systems.
+#include <windows.h>
+#include <cstdint>
+
+struct OsVersion {
+    uint32_t major;
+    uint32_t minor;
+    uint32_t build;
+    uint16_t servicePackMajor;
+};
+
+// Packed versions: major in the high byte, minor in the low byte.
+constexpr uint16_t kWinXp = 0x0501;
+constexpr uint16_t kWinVista = 0x0600;
+constexpr uint16_t kWin7 = 0x0601;
+constexpr uint16_t kWin8 = 0x0602;
+constexpr uint16_t kWin10 = 0x0A00;
+
+OsVersion GetOsVersion();
+bool IsOsVersion(uint16_t packed, uint16_t servicePackMajor);
+bool IsOsAtLeast(uint16_t packed);
+bool IsWindowsXp();
+DWORD ReadBuildNumber();
+bool GetKernelProductVersion(DWORD* mostSignificant, DWORD* leastSignificant);
+// Loads a library from the system directory only; never by the default search order.
+HMODULE LoadSystemLibrary(const wchar_t* fileName);
+
+// System functions resolved at start-up; each is null when its library or entry is missing.
+struct OptionalFunctions {
+    void(WINAPI* RtlGetNtVersionNumbers)(DWORD* major, DWORD* minor, DWORD* build);
+    BOOL(WINAPI* UpdateLayeredWindow)(HWND, HDC, POINT*, SIZE*, HDC, POINT*, COLORREF, BLENDFUNCTION*, DWORD);
+    HRESULT(WINAPI* DwmIsCompositionEnabled)(BOOL* enabled);
+    HRESULT(WINAPI* DwmExtendFrameIntoClientArea)(HWND, const void* margins);  // MARGINS*
+    BOOL(WINAPI* ConvertSidToStringSidW)(PSID, LPWSTR*);
+    BOOL(WINAPI* WTSQuerySessionInformationW)(HANDLE server, DWORD session, int infoClass, LPWSTR* buffer,
+                                               DWORD* bytes);
+    void(WINAPI* WTSFreeMemory)(void*);
+    DWORD(WINAPI* NetUserGetInfo)(LPCWSTR server, LPCWSTR user, DWORD level, BYTE** buffer);
+    DWORD(WINAPI* NetApiBufferFree)(void*);
+};
+
+// Filled once by start-up (LoadOptionalFunctions) and read-only afterwards.
+extern OptionalFunctions g_optional;
+void LoadOptionalFunctions();

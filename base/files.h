@@ -1,0 +1,35 @@
+#pragma once
+// File-system operations the uninstall rests on. Failures are reported only through results
+// (null, false, INVALID_HANDLE_VALUE, kNoFileSize); nothing here writes to the debug log except
+// DeleteTreeKeeping's notes on entries it refuses to touch.
+#include <windows.h>
+#include <cstdint>
+
+class WStrList;
+
+constexpr uint64_t kNoFileSize = ~uint64_t(0);
+
+// Shell folder (CSIDL_*) of the desktop user when the program runs elevated for another
+// account; null on failure. Caller frees.
+wchar_t* GetKnownFolder(int csidl, bool create);
+// Temporary folder with its trailing backslash, as the system gives it; null on failure or
+// when it is 246 units or longer. Caller frees.
+wchar_t* GetTempDir();
+// GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING; INVALID_HANDLE_VALUE on failure.
+HANDLE OpenFileForRead(const wchar_t* path);
+bool FileExists(const wchar_t* path);  // null-safe; false for folders
+bool DirExists(const wchar_t* path);   // null-safe
+// One level only: true when the folder exists afterwards.
+bool EnsureDir(const wchar_t* path);
+uint64_t GetFileSize64(const wchar_t* path);  // kNoFileSize when unknown
+// Whole file plus three zero bytes (reads as narrow or UTF-16 text); null on failure. Caller frees.
+char* ReadWholeFile(const wchar_t* path);
+// Exactly byteCount bytes from the start of the file.
+bool ReadFileExact(const wchar_t* path, void* buffer, DWORD byteCount);
+// True when deleted or already missing; no retry, attributes untouched.
+bool DeleteFileOrMissing(const wchar_t* path);
+// Empties folder recursively except files whose extension (".xdm") is in keep (null keeps
+// nothing), adds the number of kept files to *keptCount, and removes each folder left empty,
+// folder itself included. Links (reparse points) are never entered. False only when folder
+// cannot be listed.
+bool DeleteTreeKeeping(const wchar_t* folder, const WStrList* keep, int* keptCount);

@@ -9,6 +9,8 @@
 
 // Exit code of the process when a list or builder cannot grow (STATUS_NO_MEMORY).
 constexpr unsigned kOutOfMemoryExitCode = 0xC0000017u;
+// Logs and ends the process at once with kOutOfMemoryExitCode.
+[[noreturn]] void TerminateOutOfMemory();
 
 // Optional storage provider of the containers; null means malloc/realloc/free.
 class Allocator {

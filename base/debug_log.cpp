@@ -1,0 +1,92 @@
+#include "base/debug_log.h"
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdlib>
+#include <cwchar>
+#include <cstring>
+
+#include "base/format.h"
+#include "base/strings.h"
+
+namespace {
+
+std::atomic<DebugLogObserver> g_observer{nullptr};
+
+// Logging must not disturb the error code a caller is about to report.
+class PreserveLastError {
+public:
+    PreserveLastError() : m_error(GetLastError()) {}
+    ~PreserveLastError() { SetLastError(m_error); }
+
+private:
+    DWORD m_error;
+};
+
+}  // namespace
+
+void SetDebugLogObserver(DebugLogObserver observer)
+{
+    g_observer.store(observer);
+}
+
+wchar_t* FormatTimestamp()
+{
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    return FormatWStr(L"%04d-%02d-%02d %02d:%02d:%02d.%03d", now.wYear, now.wMonth, now.wDay, now.wHour,
+                      now.wMinute, now.wSecond, now.wMilliseconds);
+}
+
+void DebugLog(const wchar_t* format, ...)
+{
+    PreserveLastError keep;
+    wchar_t message[256] = {};
+    va_list args;
+    va_start(args, format);
+    FormatWBuffer(message, 256, format, args);
+    va_end(args);
+    message[255] = 0;
+    size_t length = std::wcslen(message);
+    if (length <= 254) message[length] = L'\n';
+
+    wchar_t* timestamp = FormatTimestamp();
+    wchar_t* line = timestamp ? WStrConcat(timestamp, L" ", message) : nullptr;
+    if (line) {
+        OutputDebugStringW(line);
+        if (DebugLogObserver observer = g_observer.load()) observer(line);
+    }
+    std::free(line);
+    std::free(timestamp);
+}
+
+void DebugLogA(const char* format, ...)
+{
+    PreserveLastError keep;
+    char message[512] = {};
+    va_list args;
+    va_start(args, format);
+    FormatABuffer(message, 512, format, args);
+    va_end(args);
+    message[511] = 0;
+    size_t length = std::strlen(message);
+    if (length <= 510) message[length] = '\n';
+    OutputDebugStringA(message);
+}
+
+void LogLastError(DWORD code)
+{
+    if (code == 0) code = GetLastError();
+    char* text = nullptr;
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                      FORMAT_MESSAGE_IGNORE_INSERTS,
+                                  nullptr, code, LANG_USER_DEFAULT, reinterpret_cast<char*>(&text), 0, nullptr);
+    if (length == 0 || !text) return;
+    DebugLogA("LogLastError: %s", text);
+    LocalFree(text);
+}
+
+void RecordError(const wchar_t* message)
+{
+    DebugLog(L"%s", message);
+}

@@ -1,0 +1,461 @@
+#include "base/format.h"
+
+#include <windows.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+
+// Our own formatter: the C runtimes of mingw and Windows disagree on %s in wide formats and on
+// null strings, and the uninstall report depends on "(null)" for a missing text.
+namespace {
+
+constexpr size_t kFirstAttemptUnits = 256;
+
+// Collects output into a fixed buffer, counting what would have been written beyond it.
+template <typename Ch>
+class Sink {
+public:
+    Sink(Ch* buffer, size_t size) : m_buffer(buffer), m_size(size) {}
+    void Put(Ch c)
+    {
+        if (m_written + 1 < m_size) m_buffer[m_written] = c;
+        ++m_written;
+    }
+    void Repeat(Ch c, size_t count)
+    {
+        for (size_t i = 0; i < count; ++i) Put(c);
+    }
+    // Terminates the text and returns the units written, or -1 when it did not fit.
+    int Finish()
+    {
+        size_t end = m_written < m_size ? m_written : m_size - 1;
+        m_buffer[end] = 0;
+        if (m_written >= m_size || m_written > static_cast<size_t>(INT_MAX)) return -1;
+        return static_cast<int>(m_written);
+    }
+
+private:
+    Ch* m_buffer;
+    size_t m_size;
+    size_t m_written = 0;
+};
+
+enum class Size { Default, Char, Short, Long, LongLong, Pointer, IntMax, LongDouble, Wide };
+
+struct Spec {
+    bool left = false;
+    bool plus = false;
+    bool space = false;
+    bool alternate = false;
+    bool zero = false;
+    int width = 0;
+    int precision = -1;  // -1: none given
+    Size size = Size::Default;
+};
+
+template <typename Ch>
+void PutPadded(Sink<Ch>& out, const Spec& spec, size_t length, const Ch* text)
+{
+    size_t pad = spec.width > 0 && static_cast<size_t>(spec.width) > length ? spec.width - length : 0;
+    if (!spec.left) out.Repeat(Ch(' '), pad);
+    for (size_t i = 0; i < length; ++i) out.Put(text[i]);
+    if (spec.left) out.Repeat(Ch(' '), pad);
+}
+
+size_t Length(const char* s, int precision)
+{
+    if (precision < 0) return std::strlen(s);
+    return strnlen(s, static_cast<size_t>(precision));
+}
+size_t Length(const wchar_t* s, int precision)
+{
+    if (precision < 0) return std::wcslen(s);
+    return wcsnlen(s, static_cast<size_t>(precision));
+}
+
+// A string of the format's own width, "(null)" for a null pointer.
+template <typename Ch>
+void PutString(Sink<Ch>& out, const Spec& spec, const Ch* text)
+{
+    static const Ch kNull[] = {'(', 'n', 'u', 'l', 'l', ')', 0};
+    if (!text) text = kNull;
+    PutPadded(out, spec, Length(text, spec.precision), text);
+}
+
+// A string of the other width, converted with the ANSI code page.
+void PutForeignString(Sink<wchar_t>& out, const Spec& spec, const char* text)
+{
+    if (!text) return PutString<wchar_t>(out, spec, nullptr);
+    size_t length = Length(text, spec.precision);
+    if (length == 0) return PutString<wchar_t>(out, spec, L"");
+    int units = length > INT_MAX ? 0 : MultiByteToWideChar(CP_ACP, 0, text, static_cast<int>(length), nullptr, 0);
+    wchar_t* wide = units > 0 ? static_cast<wchar_t*>(std::malloc(sizeof(wchar_t) * units)) : nullptr;
+    if (!wide) return;  // unconvertible or out of memory: the argument contributes nothing
+    MultiByteToWideChar(CP_ACP, 0, text, static_cast<int>(length), wide, units);
+    Spec whole = spec;
+    whole.precision = -1;
+    PutPadded<wchar_t>(out, whole, static_cast<size_t>(units), wide);
+    std::free(wide);
+}
+
+void PutForeignString(Sink<char>& out, const Spec& spec, const wchar_t* text)
+{
+    if (!text) return PutString<char>(out, spec, nullptr);
+    size_t length = Length(text, spec.precision);
+    if (length == 0) return PutString<char>(out, spec, "");
+    int bytes = length > INT_MAX
+                    ? 0
+                    : WideCharToMultiByte(CP_ACP, 0, text, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
+    char* narrow = bytes > 0 ? static_cast<char*>(std::malloc(bytes)) : nullptr;
+    if (!narrow) return;
+    WideCharToMultiByte(CP_ACP, 0, text, static_cast<int>(length), narrow, bytes, nullptr, nullptr);
+    Spec whole = spec;
+    whole.precision = -1;
+    PutPadded<char>(out, whole, static_cast<size_t>(bytes), narrow);
+    std::free(narrow);
+}
+
+template <typename Ch>
+void PutInteger(Sink<Ch>& out, const Spec& spec, uint64_t magnitude, bool negative, unsigned base, bool upper,
+                bool isSigned)
+{
+    const char* digitsOf = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+    char digits[24];
+    int count = 0;
+    for (uint64_t v = magnitude; v != 0; v /= base) digits[count++] = digitsOf[v % base];
+    int precision = spec.precision < 0 ? 1 : spec.precision;
+    int zeros = precision > count ? precision - count : 0;
+    if (base == 8 && spec.alternate && zeros == 0 && (count == 0 || digits[count - 1] != '0')) zeros = 1;
+
+    char prefix[2];
+    int prefixLength = 0;
+    if (isSigned) {
+        if (negative) prefix[prefixLength++] = '-';
+        else if (spec.plus) prefix[prefixLength++] = '+';
+        else if (spec.space) prefix[prefixLength++] = ' ';
+    } else if (base == 16 && spec.alternate && magnitude != 0) {
+        prefix[prefixLength++] = '0';
+        prefix[prefixLength++] = upper ? 'X' : 'x';
+    }
+
+    size_t body = static_cast<size_t>(prefixLength) + zeros + count;
+    size_t pad = spec.width > 0 && static_cast<size_t>(spec.width) > body ? spec.width - body : 0;
+    bool zeroPad = spec.zero && !spec.left && spec.precision < 0;
+    if (!spec.left && !zeroPad) out.Repeat(Ch(' '), pad);
+    for (int i = 0; i < prefixLength; ++i) out.Put(Ch(prefix[i]));
+    if (zeroPad) out.Repeat(Ch('0'), pad);
+    out.Repeat(Ch('0'), zeros);
+    for (int i = count - 1; i >= 0; --i) out.Put(Ch(digits[i]));
+    if (spec.left) out.Repeat(Ch(' '), pad);
+}
+
+// Floating-point conversions go through the runtime's narrow formatter, one value at a time.
+template <typename Ch>
+void PutFloat(Sink<Ch>& out, const Spec& spec, char conversion, double value)
+{
+    char format[32];
+    char* p = format;
+    *p++ = '%';
+    if (spec.left) *p++ = '-';
+    if (spec.plus) *p++ = '+';
+    if (spec.space) *p++ = ' ';
+    if (spec.alternate) *p++ = '#';
+    if (spec.zero) *p++ = '0';
+    *p++ = '*';
+    *p++ = '.';
+    *p++ = '*';
+    *p++ = conversion;
+    *p = 0;
+    int precision = spec.precision < 0 ? 6 : spec.precision;
+    int needed = std::snprintf(nullptr, 0, format, spec.width, precision, value);
+    if (needed <= 0) return;
+    char* text = static_cast<char*>(std::malloc(static_cast<size_t>(needed) + 1));
+    if (!text) return;
+    std::snprintf(text, static_cast<size_t>(needed) + 1, format, spec.width, precision, value);
+    for (int i = 0; i < needed; ++i) out.Put(Ch(static_cast<unsigned char>(text[i])));
+    std::free(text);
+}
+
+// Reads a signed integer argument of the given size.
+int64_t SignedArg(va_list& args, Size size)
+{
+    switch (size) {
+    case Size::Char: return static_cast<signed char>(va_arg(args, int));
+    case Size::Short: return static_cast<short>(va_arg(args, int));
+    case Size::Long: return va_arg(args, long);
+    case Size::LongLong: return va_arg(args, long long);
+    case Size::Pointer: return va_arg(args, intptr_t);
+    case Size::IntMax: return va_arg(args, intmax_t);
+    default: return va_arg(args, int);
+    }
+}
+
+uint64_t UnsignedArg(va_list& args, Size size)
+{
+    switch (size) {
+    case Size::Char: return static_cast<unsigned char>(va_arg(args, unsigned));
+    case Size::Short: return static_cast<unsigned short>(va_arg(args, unsigned));
+    case Size::Long: return va_arg(args, unsigned long);
+    case Size::LongLong: return va_arg(args, unsigned long long);
+    case Size::Pointer: return va_arg(args, uintptr_t);
+    case Size::IntMax: return va_arg(args, uintmax_t);
+    default: return va_arg(args, unsigned);
+    }
+}
+
+template <typename Ch>
+bool IsDigit(Ch c)
+{
+    return c >= Ch('0') && c <= Ch('9');
+}
+
+template <typename Ch>
+void PutChar(Sink<Ch>& out, const Spec& spec, bool wideArgument, unsigned value);
+
+template <>
+void PutChar(Sink<wchar_t>& out, const Spec& spec, bool wideArgument, unsigned value)
+{
+    wchar_t unit = static_cast<wchar_t>(value);
+    if (!wideArgument) {
+        char byte = static_cast<char>(value);
+        if (MultiByteToWideChar(CP_ACP, 0, &byte, 1, &unit, 1) != 1) unit = L'?';
+    }
+    PutPadded<wchar_t>(out, spec, 1, &unit);
+}
+
+template <>
+void PutChar(Sink<char>& out, const Spec& spec, bool wideArgument, unsigned value)
+{
+    char bytes[8] = {static_cast<char>(value)};
+    int count = 1;
+    if (wideArgument) {
+        wchar_t unit = static_cast<wchar_t>(value);
+        count = WideCharToMultiByte(CP_ACP, 0, &unit, 1, bytes, sizeof(bytes), nullptr, nullptr);
+        if (count <= 0) {
+            bytes[0] = '?';
+            count = 1;
+        }
+    }
+    PutPadded<char>(out, spec, static_cast<size_t>(count), bytes);
+}
+
+template <typename Ch>
+int FormatInto(Ch* buffer, size_t size, const Ch* format, va_list& args)
+{
+    constexpr bool kWideFormat = sizeof(Ch) == sizeof(wchar_t);
+    Sink<Ch> out(buffer, size);
+    const Ch* p = format;
+    while (*p) {
+        if (*p != Ch('%')) {
+            out.Put(*p++);
+            continue;
+        }
+        const Ch* start = p++;
+        Spec spec;
+        for (;; ++p) {
+            if (*p == Ch('-')) spec.left = true;
+            else if (*p == Ch('+')) spec.plus = true;
+            else if (*p == Ch(' ')) spec.space = true;
+            else if (*p == Ch('#')) spec.alternate = true;
+            else if (*p == Ch('0')) spec.zero = true;
+            else break;
+        }
+        if (*p == Ch('*')) {
+            int width = va_arg(args, int);
+            if (width < 0) {
+                spec.left = true;
+                width = width == INT_MIN ? INT_MAX : -width;
+            }
+            spec.width = width;
+            ++p;
+        } else {
+            for (; IsDigit(*p); ++p) spec.width = spec.width > INT_MAX / 10 ? INT_MAX : spec.width * 10 + (*p - Ch('0'));
+        }
+        if (*p == Ch('.')) {
+            ++p;
+            spec.precision = 0;
+            if (*p == Ch('*')) {
+                int precision = va_arg(args, int);
+                spec.precision = precision < 0 ? -1 : precision;
+                ++p;
+            } else {
+                for (; IsDigit(*p); ++p)
+                    spec.precision =
+                        spec.precision > INT_MAX / 10 ? INT_MAX : spec.precision * 10 + (*p - Ch('0'));
+            }
+        }
+        if (*p == Ch('h')) {
+            ++p;
+            spec.size = Size::Short;
+            if (*p == Ch('h')) {
+                ++p;
+                spec.size = Size::Char;
+            }
+        } else if (*p == Ch('l')) {
+            ++p;
+            spec.size = Size::Long;
+            if (*p == Ch('l')) {
+                ++p;
+                spec.size = Size::LongLong;
+            }
+        } else if (*p == Ch('w')) {
+            ++p;
+            spec.size = Size::Wide;
+        } else if (*p == Ch('L')) {
+            ++p;
+            spec.size = Size::LongDouble;
+        } else if (*p == Ch('z') || *p == Ch('t')) {
+            ++p;
+            spec.size = Size::Pointer;
+        } else if (*p == Ch('j')) {
+            ++p;
+            spec.size = Size::IntMax;
+        } else if (*p == Ch('I')) {
+            ++p;
+            if (p[0] == Ch('6') && p[1] == Ch('4')) {
+                p += 2;
+                spec.size = Size::LongLong;
+            } else if (p[0] == Ch('3') && p[1] == Ch('2')) {
+                p += 2;
+            } else {
+                spec.size = Size::Pointer;
+            }
+        }
+
+        Ch conversion = *p;
+        if (conversion) ++p;
+        switch (conversion) {
+        case Ch('d'):
+        case Ch('i'): {
+            int64_t value = SignedArg(args, spec.size);
+            uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+            PutInteger(out, spec, magnitude, value < 0, 10, false, true);
+            break;
+        }
+        case Ch('u'): PutInteger(out, spec, UnsignedArg(args, spec.size), false, 10, false, false); break;
+        case Ch('o'): PutInteger(out, spec, UnsignedArg(args, spec.size), false, 8, false, false); break;
+        case Ch('x'): PutInteger(out, spec, UnsignedArg(args, spec.size), false, 16, false, false); break;
+        case Ch('X'): PutInteger(out, spec, UnsignedArg(args, spec.size), false, 16, true, false); break;
+        case Ch('p'): {
+            Spec pointer = spec;
+            pointer.precision = static_cast<int>(2 * sizeof(void*));
+            pointer.alternate = false;
+            PutInteger(out, pointer, reinterpret_cast<uintptr_t>(va_arg(args, void*)), false, 16, true, false);
+            break;
+        }
+        case Ch('c'):
+        case Ch('C'): {
+            // %c is a unit of the format's own width; %hc narrow, %lc/%wc wide, %C the other width.
+            bool wide = conversion == Ch('c') ? kWideFormat : !kWideFormat;
+            if (spec.size == Size::Short) wide = false;
+            if (spec.size == Size::Long || spec.size == Size::Wide) wide = true;
+            PutChar(out, spec, wide, va_arg(args, unsigned));
+            break;
+        }
+        case Ch('s'):
+        case Ch('S'): {
+            bool wide = conversion == Ch('s') ? kWideFormat : !kWideFormat;
+            if (spec.size == Size::Short) wide = false;
+            if (spec.size == Size::Long || spec.size == Size::Wide) wide = true;
+            if (wide) {
+                const wchar_t* text = va_arg(args, const wchar_t*);
+                if constexpr (kWideFormat) PutString<Ch>(out, spec, reinterpret_cast<const Ch*>(text));
+                else PutForeignString(out, spec, text);
+            } else {
+                const char* text = va_arg(args, const char*);
+                if constexpr (kWideFormat) PutForeignString(out, spec, text);
+                else PutString<Ch>(out, spec, reinterpret_cast<const Ch*>(text));
+            }
+            break;
+        }
+        case Ch('f'):
+        case Ch('F'):
+        case Ch('e'):
+        case Ch('E'):
+        case Ch('g'):
+        case Ch('G'):
+        case Ch('a'):
+        case Ch('A'): {
+            double value = spec.size == Size::LongDouble ? static_cast<double>(va_arg(args, long double))
+                                                         : va_arg(args, double);
+            PutFloat(out, spec, static_cast<char>(conversion), value);
+            break;
+        }
+        case Ch('n'):
+            // Writing through an argument pointer is never wanted here: consume it, write nothing.
+            (void)va_arg(args, void*);
+            break;
+        case Ch('%'): out.Put(Ch('%')); break;
+        default:
+            // Unknown or cut-off conversion: copied as it stands.
+            for (const Ch* q = start; q < p; ++q) out.Put(*q);
+            break;
+        }
+    }
+    return out.Finish();
+}
+
+}  // namespace
+
+int FormatWBuffer(wchar_t* buffer, size_t size, const wchar_t* format, va_list args)
+{
+    if (!buffer || size == 0) return -1;
+    if (!format) {
+        buffer[0] = 0;
+        return -1;
+    }
+    va_list copy;
+    va_copy(copy, args);
+    int result = FormatInto<wchar_t>(buffer, size, format, copy);
+    va_end(copy);
+    return result;
+}
+
+int FormatABuffer(char* buffer, size_t size, const char* format, va_list args)
+{
+    if (!buffer || size == 0) return -1;
+    if (!format) {
+        buffer[0] = 0;
+        return -1;
+    }
+    va_list copy;
+    va_copy(copy, args);
+    int result = FormatInto<char>(buffer, size, format, copy);
+    va_end(copy);
+    return result;
+}
+
+wchar_t* FormatWStrV(const wchar_t* format, va_list args)
+{
+    if (!format) return nullptr;
+    wchar_t scratch[kFirstAttemptUnits];
+    int count = FormatWBuffer(scratch, kFirstAttemptUnits, format, args);
+    if (count >= 0) {
+        wchar_t* copy = static_cast<wchar_t*>(std::malloc(sizeof(wchar_t) * (count + 1)));
+        if (copy) std::memcpy(copy, scratch, sizeof(wchar_t) * (count + 1));
+        return copy;
+    }
+    // Too long for the stack: grow by half each time (256, 384, 576, ...) on the heap.
+    size_t size = kFirstAttemptUnits;
+    for (;;) {
+        size = size / 2 * 3;
+        if (size > static_cast<size_t>(INT_MAX)) return nullptr;
+        wchar_t* heap = static_cast<wchar_t*>(std::calloc(size, sizeof(wchar_t)));
+        if (!heap) return nullptr;
+        if (FormatWBuffer(heap, size, format, args) >= 0) return heap;
+        std::free(heap);
+    }
+}
+
+wchar_t* FormatWStr(const wchar_t* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    wchar_t* result = FormatWStrV(format, args);
+    va_end(args);
+    return result;
+}

@@ -1,0 +1,162 @@
+#pragma once
+// The image-skinned control: a "Button" child window whose painting the program does itself
+// and whose mouse input it interprets, reporting clicks to its parent as WM_COMMAND.
+#include <windows.h>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "base/handles.h"
+#include "base/str_list.h"
+#include "ui/geometry.h"
+#include "ui/png_image.h"
+
+enum ControlKind : int32_t {
+    KindButton = 1,
+    KindIconButton = 2,
+    KindIconAboveText = 3,
+    KindIconBesideText = 4,
+    KindSplitButton = 5,  // lParam of its command tells whether the arrow part was clicked
+    KindCloseGlyph = 6,
+    KindMinimizeGlyph = 7,
+    KindChevronGlyph = 8,
+    KindCheckBox = 9,             // toggles, then sends its command
+    KindCheckBoxAfterText = 10,   // toggles, then sends its command
+    KindColorSwatch = 11,
+    KindColorSwatchMenu = 12,
+    KindLink = 13,
+};
+
+// What each frame of an image strip shows, top frame first. Other values mark frames that are
+// never chosen.
+enum ControlState : int32_t {
+    StateNormal = 1,
+    StateHover = 2,
+    StateChecked = 3,
+    StateDisabled = 4,
+    StateCheckedDisabled = 5,
+};
+
+// Timers of a control window.
+constexpr UINT_PTR RepeatTimer = 1;      // 500 ms, once: auto-repeat starts
+constexpr UINT_PTR RepeatTickTimer = 2;  // every 100 ms while repeating: the command is posted
+constexpr UINT_PTR TouchGuardTimer = 3;  // 100 ms, once: mouse moves count again after a touch
+
+// Mask and value of GetMessageExtraInfo for mouse messages made from touch or pen input.
+constexpr uint32_t kTouchSignatureMask = 0xFF515700u;
+
+// Thirteen ARGB colours; 0 means "not set", and a painter skips a fill, frame or line of colour 0.
+struct ColorSet {
+    Gdiplus::ARGB textNormal = 0;      // caption brush and glyph pen
+    Gdiplus::ARGB textHover = 0;       // the same while hovered or checked
+    Gdiplus::ARGB textDisabled = 0;
+    Gdiplus::ARGB backNormal = 0;      // fill behind everything
+    Gdiplus::ARGB backHover = 0;       // while hovered or checked
+    Gdiplus::ARGB backDisabled = 0;
+    Gdiplus::ARGB checkedText = 0;     // KindCheckBox caption while checked, over the three above
+    Gdiplus::ARGB checkedBack = 0;     // background while checked, instead of backHover
+    Gdiplus::ARGB borderNormal = 0;
+    Gdiplus::ARGB borderHover = 0;
+    Gdiplus::ARGB borderDisabled = 0;
+    Gdiplus::ARGB underline = 0;       // under a KindLink caption
+    Gdiplus::ARGB checkedLine = 0;     // along the bottom of a checked KindSplitButton
+};
+
+// The three colours of the current state, as SelectColors picks them.
+struct StateColors {
+    Gdiplus::ARGB text;
+    Gdiplus::ARGB background;
+    Gdiplus::ARGB border;
+};
+
+class SkinControl {
+public:
+    SkinControl();
+    // Removes the subclass, unregisters the tooltip and destroys both windows.
+    virtual ~SkinControl();
+    SkinControl(const SkinControl&) = delete;
+    SkinControl& operator=(const SkinControl&) = delete;
+
+    // Creates the "Button" child of g_app.mainWindow at the given pixel rectangle, subclasses
+    // it and creates its tooltip window. False (logged) when the window cannot be created.
+    bool CreateSkinControl(int32_t commandId, int x, int y, int width, int height, const wchar_t* caption,
+                           int32_t kind);
+    // The same under another parent window.
+    bool CreateSkinControl(HWND parent, int32_t commandId, int x, int y, int width, int height,
+                           const wchar_t* caption, int32_t kind);
+
+    // Loads the strip resourceId whose frames show the states of stateCodes, top first; nothing
+    // when the id is the current one or the list is empty.
+    void SetStripImage(int resourceId, const std::vector<int32_t>& stateCodes);
+    void SetChecked(bool value);
+    // Clips the window to a rounded rectangle with a corner ellipse of half its width and height.
+    void ApplyRoundRegion();
+
+    StateColors SelectColors() const;
+    // Index of the strip frame for the current state.
+    int SelectFrame() const;
+    // The current frame scaled into destination (rotation and pixel offset rule applied);
+    // nothing without a strip.
+    void DrawStripFrame(Gdiplus::Graphics& graphics, const Rect& destination) const;
+    // Registers (add) or unregisters the tooltip tool over the client rectangle.
+    void UpdateTooltip(bool add);
+
+    // Fields, set by owners directly after creation.
+    int32_t iconSize = -1;        // 96-DPI units; <= 0: the kind's default
+    Rect autoSizeRect;            // set once a check box has narrowed itself to its caption
+    HWND window = nullptr;
+    HWND tooltipWindow = nullptr;
+    int32_t commandId = 0;        // wParam of WM_COMMAND (all 32 bits)
+    UniqueWStr fontName;          // Translate("Microsoft YaHei") at construction
+    UniqueWStr caption;           // English message key, translated when drawn
+    UniqueWStr tooltipText;       // English message key
+    int32_t fontSize = 10;        // points
+    int32_t fontStyle = 0;        // GDI+ font style bits
+    int32_t kind = KindButton;
+    PngImage image;               // frames of equal height stacked top to bottom
+    std::vector<int32_t> stateList;
+    int32_t imageWidth = 0;
+    int32_t frameHeight = 0;
+    int32_t imageId = 0;
+    bool defaultPixelOffset = true;  // strip drawn with the default pixel offset, else half
+    bool transparent = false;        // the parent's pixels beneath are the background
+    bool handCursor = false;
+    int32_t textOffsetX = 0;         // pixels
+    int32_t textOffsetY = 0;         // pixels
+    bool autoSize = true;            // KindCheckBox narrows itself to its caption on first paint
+    PngImage arrowImage;             // KindSplitButton drop-down arrow, PNG 217
+    int32_t rotation = 0;            // quarter turns of the strip frame and of the chevron
+    ColorSet colors;
+    std::unique_ptr<Gdiplus::Bitmap> capturedBackground;
+    int32_t textAlign = -1;          // 0 near, 1 centre, 2 far; -1: the kind's default
+    bool hoverRepaint = true;
+    bool hovered = false;
+    bool arrowHot = false;           // KindSplitButton: the pointer is over the arrow part
+    bool checked = false;
+    bool enabled = true;
+    bool tabColumns = false;         // KindCheckBox: tab-separated caption drawn as columns
+    WStrBuilder stripChars;          // removed from a KindCheckBox caption before drawing
+    UniqueWStr cutChar;              // one unit: a KindCheckBox caption is cut before it
+    bool autoRepeat = false;
+    int32_t repeatState = 0;         // 0 idle, 1 waiting for the first repeat, 2 repeating
+    bool mouseTracking = true;       // off for 100 ms after a touch press
+    bool roundBack = false;          // KindIconButton fills its background as an ellipse
+
+    static LRESULT CALLBACK SkinControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                            UINT_PTR subclassId, DWORD_PTR refData);
+
+private:
+    void OnPointerMove(int x, int y);
+    void OnLeave();
+    void OnPress();
+    void OnRelease(int x, int y);
+    void OnTimer(UINT_PTR id);
+    void OnEnable(bool value);
+    void NotifyParent(bool post);
+    void StopRepeat();
+    void OnWindowGone();
+};
+
+// Paints the control for WM_PAINT: its state colours and the painter of its kind, through a
+// back buffer; a transparent control first copies its parent's pixels once.
+void PaintSkinControl(SkinControl& control);

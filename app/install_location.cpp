@@ -1,0 +1,88 @@
+#include "app/install_location.h"
+
+#include "app/app_state.h"
+#include "app/entry.h"
+#include "base/debug_log.h"
+#include "base/desktop_user.h"
+#include "base/files.h"
+#include "base/format.h"
+#include "base/handles.h"
+#include "base/messages.h"
+#include "base/paths.h"
+#include "base/process.h"
+#include "base/registry.h"
+#include "base/strings.h"
+#include "base/str_list.h"
+
+#include <shlobj.h>
+
+namespace {
+
+constexpr const wchar_t* kUninstallKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Lumora";
+constexpr const wchar_t* kTempUninstallerName = L"orv~inst.exe";
+
+}  // namespace
+
+void ResolvePaths()
+{
+    if (!g_app.installDir) g_app.installDir = FindInstallDir();
+    // Joined onto a missing folder, "Lumora" would be a relative path: then there is no cache.
+    UniqueWStr localAppData(GetKnownFolder(CSIDL_LOCAL_APPDATA, false));
+    g_app.cacheDir = localAppData ? PathJoin(localAppData.get(), L"Lumora") : nullptr;
+}
+
+wchar_t* FindInstallDir()
+{
+    DesktopUserScope scope(true);
+    UniqueWStr location(RegReadString(HKEY_CURRENT_USER, kUninstallKey, L"InstallLocation", true));
+    if (!location) location.reset(RegReadString(HKEY_LOCAL_MACHINE, kUninstallKey, L"InstallLocation", true));
+    if (location && HasExeExtension(location.get())) location.reset(PathParent(location.get()));
+    if (location && location.get()[0] && DirExists(location.get())) return location.release();
+    return PathParent(OwnExePath());
+}
+
+wchar_t* GetTempUninstallerPath()
+{
+    UniqueWStr tempDir(GetTempDir());
+    if (!tempDir) {
+        RecordError(Translate(L"Couldn't obtain temporary directory"));
+        return nullptr;
+    }
+    if (!EnsureDir(tempDir.get())) {
+        LogLastError();
+        RecordError(Translate(L"Couldn't create temporary directory"));
+        return nullptr;
+    }
+    return PathJoin(tempDir.get(), kTempUninstallerName);
+}
+
+wchar_t* BuildRelaunchArguments(const wchar_t* installDir, bool silent)
+{
+    // Backslashes directly before a quote escape it when the copy splits its command line, so
+    // "C:\" quoted as is would read as C:" and swallow the mode: double the trailing run.
+    WStrBuilder folder;
+    folder.Append(installDir);
+    size_t length = WStrLength(installDir);
+    for (size_t i = length; i > 0 && installDir[i - 1] == L'\\'; --i) folder.AppendChar(L'\\');
+    return FormatWStr(L"/d \"%s\" %s", folder.Text(), silent ? L"/s" : L"");
+}
+
+bool RelaunchFromTemp()
+{
+    UniqueWStr ownDir(PathParent(OwnExePath()));
+    UniqueWStr tempPath(GetTempUninstallerPath());
+    if (!tempPath) return false;
+    if (!IsSameFile(ownDir.get(), g_app.installDir)) return false;
+    if (IsSameFile(OwnExePath(), tempPath.get())) return false;
+    if (!CopyFileW(OwnExePath(), tempPath.get(), FALSE)) {
+        RecordError(Translate(L"Failed to copy uninstaller to temp directory"));
+        return false;
+    }
+    UniqueWStr arguments(BuildRelaunchArguments(g_app.installDir, g_app.silent));
+    UniqueHandle process(LaunchProcess(tempPath.get(), arguments.get(), false));
+    // The copy cannot delete itself; the system does it at the next restart.
+    MoveFileExW(tempPath.get(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    return static_cast<bool>(process);
+}
+
+wchar_t* ReaderExePath() { return PathJoin(g_app.installDir, L"Lumora.exe"); }

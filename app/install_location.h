@@ -1,0 +1,22 @@
+#pragma once
+// Which installation is being removed, and the relaunch from a temporary copy: the uninstaller
+// never works from inside the folder it removes.
+#include <windows.h>
+
+// Fills g_app.installDir (unless /d set it) and g_app.cacheDir (null when the local
+// application-data folder cannot be found: the cache step is then skipped).
+void ResolvePaths();
+// The per-user uninstall entry's "InstallLocation", else the machine-wide one, else the
+// program's own folder. A value naming an .exe means its folder. Caller frees.
+wchar_t* FindInstallDir();
+// "<temporary folder>\orv~inst.exe", or null after logging why. Caller frees.
+wchar_t* GetTempUninstallerPath();
+// When running from the installation folder: copies this program to the temporary folder,
+// starts the copy with /d "<installDir>" (and /s), schedules the copy's deletion at the next
+// restart and returns true (this process is then to end).
+bool RelaunchFromTemp();
+// The arguments of the relaunched copy: /d "<folder>" <mode>. Trailing backslashes of the
+// folder are doubled, so that the closing quote still closes it. Caller frees.
+wchar_t* BuildRelaunchArguments(const wchar_t* installDir, bool silent);
+// g_app.installDir joined with "Lumora.exe"; a fresh string on every call. Caller frees.
+wchar_t* ReaderExePath();

@@ -1,0 +1,39 @@
+#include "app/instances.h"
+
+#include "base/handles.h"
+#include "base/paths.h"
+
+#include <tlhelp32.h>
+
+bool TerminateIfImage(DWORD processId, const wchar_t* exePath)
+{
+    UniqueHandle process(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ | PROCESS_TERMINATE, FALSE, processId));
+    UniqueSnapshot modules(CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, processId));
+    if (!process || !modules) return false;
+    MODULEENTRY32W module{};
+    module.dwSize = sizeof module;
+    // The first module of a process is its executable.
+    if (!Module32FirstW(modules.get(), &module)) return false;
+    if (!IsSameFile(exePath, module.szExePath) || !TerminateProcess(process.get(), 0)) return false;
+    WaitForSingleObject(process.get(), 10000);
+    return true;
+}
+
+int TerminateInstances(const wchar_t* exePath)
+{
+    UniqueSnapshot snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot) return -1;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    if (!Process32FirstW(snapshot.get(), &entry)) return -1;
+    int count = 0;
+    do {
+        if (TerminateIfImage(entry.th32ProcessID, exePath)) ++count;
+    } while (Process32NextW(snapshot.get(), &entry));
+    if (count > 0) {
+        // Ended programs can leave stale buttons and icons behind.
+        if (HWND taskbar = FindWindowW(L"Shell_TrayWnd", nullptr)) UpdateWindow(taskbar);
+        UpdateWindow(GetDesktopWindow());
+    }
+    return count;
+}

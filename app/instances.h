@@ -1,0 +1,11 @@
+#pragma once
+// Ending running processes of a given executable (the reader before an uninstall, other copies
+// of the installed uninstaller during it).
+#include <windows.h>
+
+// Ends every process whose executable is exePath (by file identity, not by name) and, when any
+// was ended, repaints the taskbar and the desktop. Number ended, or -1 when the process list
+// cannot be read.
+int TerminateInstances(const wchar_t* exePath);
+// Ends process id (waiting up to 10 seconds for it) when it runs exePath.
+bool TerminateIfImage(DWORD processId, const wchar_t* exePath);

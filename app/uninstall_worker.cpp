@@ -1,0 +1,135 @@
+#include "app/uninstall_worker.h"
+
+#include "app/app_state.h"
+#include "app/entry.h"
+#include "app/install_location.h"
+#include "app/instances.h"
+#include "app/registry_cleanup.h"
+#include "app/shortcuts.h"
+#include "app/uninstall_report.h"
+#include "base/debug_log.h"
+#include "base/desktop_user.h"
+#include "base/files.h"
+#include "base/handles.h"
+#include "base/messages.h"
+#include "base/paths.h"
+#include "base/registry.h"
+#include "base/str_list.h"
+#include "base/strings.h"
+
+#include <shlobj.h>
+#include <cwchar>
+
+const char* const InstalledFiles[kInstalledFileCount] = {
+    "Lumora.exe",
+    "liblumora.dll",
+    "Panorel.dll",
+    "WebView2Loader.dll",
+    "Uninstaller.exe",
+    "Lumora.visualelementsmanifest.xml",
+    "Icons\\largelogo.png",
+    "Icons\\smalllogo.png",
+};
+
+namespace {
+
+const wchar_t* const kRegistryFailure = L"Failed to delete uninstaller registry keys";
+
+// Ends other copies of the installed uninstaller (not this one, when it runs from there).
+void EndOtherUninstallers()
+{
+    UniqueWStr installed(PathJoin(g_app.installDir, L"Uninstaller.exe"));
+    if (installed && !IsSameFile(installed.get(), OwnExePath())) TerminateInstances(installed.get());
+}
+
+// The product's class key goes only when its open command runs this installation's reader.
+void RemoveProductClass()
+{
+    UniqueWStr command(RegReadString(HKEY_CLASSES_ROOT, L"Lumora\\Shell\\Open\\Command", nullptr, true));
+    UniqueWStr reader(ReaderExePath());
+    bool ours = command && command.get()[0] && reader && std::wcsstr(command.get(), reader.get());
+    if (!ours || !RegRemoveKey(false, HKEY_CLASSES_ROOT, L"Lumora")) RecordError(Translate(kRegistryFailure));
+}
+
+// Deletes the installed files that exist; false when one of them stays.
+bool DeleteInstalledFiles()
+{
+    bool ok = true;
+    for (const char* name : InstalledFiles) {
+        UniqueWStr wideName(ToWide(name, CP_UTF8));
+        UniqueWStr path(wideName ? PathJoin(g_app.installDir, wideName.get()) : nullptr);
+        if (!path) {
+            ok = false;
+            continue;
+        }
+        if (FileExists(path.get()) && !DeleteFileW(path.get())) ok = false;
+    }
+    return ok;
+}
+
+void RemoveInstallation()
+{
+    bool ok = DeleteInstalledFiles();
+    // Emptied folders go with the installation; on a drive root that walk would cover the disk.
+    if (IsDriveRoot(g_app.installDir))
+        DebugLog(L"The installation folder %s is a drive root: its empty folders are left alone", g_app.installDir);
+    else
+        RemoveEmptyDirs(g_app.installDir);
+    if (!ok) RecordError(Translate(L"Couldn't remove installation directory"));
+}
+
+void RemoveCache()
+{
+    if (g_app.keepCache) return;
+    if (!g_app.cacheDir) {
+        DebugLog(L"The local application-data folder is unknown: there is no cache folder to remove");
+        RecordError(Translate(L"Couldn't remove cache directory"));
+        return;
+    }
+    WStrList keep;
+    keep.Append(WStrDup(L".xdm"));
+    keep.Append(WStrDup(L".dtoc"));
+    int kept = 0;
+    if (!DeleteTreeKeeping(g_app.cacheDir, &keep, &kept)) RecordError(Translate(L"Couldn't remove cache directory"));
+}
+
+void RemoveBrowserData()
+{
+    UniqueWStr appData(GetKnownFolder(CSIDL_APPDATA, true));
+    if (!appData) return;
+    UniqueWStr folder(PathJoin(appData.get(), L"Lumora.WebView2"));
+    int kept = 0;
+    if (DirExists(folder.get())) DeleteTreeKeeping(folder.get(), nullptr, &kept);
+}
+
+}  // namespace
+
+DWORD WINAPI UninstallWorker(void*)
+{
+    SendUninstallReport();
+    EndOtherUninstallers();
+
+    RemoveUninstallKeys(HKEY_LOCAL_MACHINE);
+    {
+        DesktopUserScope scope(true);
+        if (!RemoveUninstallKeys(HKEY_CURRENT_USER)) RecordError(Translate(kRegistryFailure));
+    }
+    RemoveProductClass();
+
+    RemoveShortcuts(true);
+    if (!RemoveShortcuts(false)) RecordError(Translate(L"Couldn't remove the shortcut"));
+    RemoveFileAssociations();
+
+    RemoveInstallation();
+    RemoveCache();
+    RemoveBrowserData();
+
+    g_app.phase = PhaseFinished;
+    if (g_app.completedButtonWindow) ShowWindow(g_app.completedButtonWindow, SW_SHOW);
+    if (g_app.closeButtonWindow) ShowWindow(g_app.closeButtonWindow, SW_SHOW);
+    if (!g_app.silent) {
+        Sleep(1000);
+        PostMessageW(g_app.mainWindow, UninstallDoneMessage, 0, 0);
+    }
+    return 0;
+}

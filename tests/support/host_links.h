@@ -1,0 +1,14 @@
+#pragma once
+// Links made on the host side of Wine. Wine cannot make Windows links (CreateSymbolicLinkW
+// does nothing, junctions fail), but a Unix symbolic link inside the prefix shows as a
+// folder reparse point. Both helpers run the host's own tools, so they work only under Wine.
+#include <string>
+
+// False when not running under Wine (then tests that need host links skip).
+bool HostLinksAvailable();
+// Makes link (a Windows path in the prefix) a symbolic link to target (a Windows path).
+bool MakeHostSymlink(const std::wstring& target, const std::wstring& link);
+// Removes the link itself (never its target).
+bool RemoveHostLink(const std::wstring& link);
+// True when path is a symbolic link on the host side (dangling links included).
+bool IsHostLink(const std::wstring& path);

@@ -1,6 +1,8 @@
 #include <windows.h>
 
+#include "app/entry.h"
+
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
 {
-    return 0;
+    return UninstallerMain();
 }

@@ -1,0 +1,64 @@
+#include "app/entry.h"
+
+#include <commctrl.h>
+#include <objbase.h>
+
+#include <cstdlib>
+
+#include "app/app_state.h"
+#include "app/install_location.h"
+#include "app/uninstall_worker.h"
+#include "base/system_info.h"
+#include "ui/gdiplus_include.h"
+
+namespace {
+// The windowed road: the main window and its message loop.
+int RunWindowed()
+{
+    return 1;
+}
+}  // namespace
+
+int UninstallerMain()
+{
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    LoadOptionalFunctions();
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);  // result ignored: COM is best effort here
+
+    INITCOMMONCONTROLSEX controls{sizeof controls,
+                                  ICC_WIN95_CLASSES | ICC_DATE_CLASSES | ICC_USEREX_CLASSES | ICC_COOL_CLASSES};
+    InitCommonControlsEx(&controls);
+
+    Gdiplus::GdiplusStartupInput gdiplusInput;  // version 1, no debug callback
+    ULONG_PTR gdiplusToken = 0;
+    Gdiplus::GdiplusStartup(&gdiplusToken, &gdiplusInput, nullptr);
+
+    g_app.phase = PhaseFeedback;
+    ParseCommandLine(GetCommandLineW());
+
+    int exitCode = 0;
+    if (g_app.showUsage) {
+        ShowUsageBox();
+    } else {
+        ResolvePaths();
+        if (RelaunchFromTemp()) {
+            // The temporary copy carries on; this process only cleans up.
+            exitCode = 0;
+        } else if (g_app.silent) {
+            UninstallWorker();
+            exitCode = 1;
+        } else {
+            exitCode = RunWindowed();
+        }
+    }
+
+    free(g_app.reasons);
+    g_app.reasons = nullptr;
+    free(g_app.cacheDir);
+    g_app.cacheDir = nullptr;
+    free(g_app.installDir);
+    g_app.installDir = nullptr;
+    Gdiplus::GdiplusShutdown(gdiplusToken);
+    CoUninitialize();
+    return exitCode;
+}

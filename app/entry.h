@@ -1,0 +1,21 @@
+#pragma once
+// The uninstaller's spine: the start-up and shutdown sequence, the command line, the usage
+// box, the paced message loop and the program's own path.
+#include <windows.h>
+
+// The whole run; returns the process exit code (0 usage, relaunch or windowed; 1 silent run
+// or a window that could not be opened).
+int UninstallerMain();
+
+// Sets g_app.silent, g_app.showUsage and g_app.installDir from a command line.
+void ParseCommandLine(const wchar_t* commandLine);
+
+// Shows the untranslated usage box (no owner); returns when the user closes it.
+void ShowUsageBox();
+
+// The message loop of the windowed run, paced at 600 passes per second; returns the quit code.
+int RunMessageLoop();
+
+// The running program's own path, refilled from the system on every call (fixed buffer of
+// 260 units, owned here).
+const wchar_t* OwnExePath();

@@ -46,7 +46,7 @@ private:
 
 enum class Size { Default, Char, Short, Long, LongLong, Pointer, IntMax, LongDouble, Wide };
 
-struct Spec {
+struct Directive {
     bool left = false;
     bool plus = false;
     bool space = false;
@@ -58,12 +58,12 @@ struct Spec {
 };
 
 template <typename Ch>
-void PutPadded(Sink<Ch>& out, const Spec& spec, size_t length, const Ch* text)
+void PutPadded(Sink<Ch>& out, const Directive& directive, size_t length, const Ch* text)
 {
-    size_t pad = spec.width > 0 && static_cast<size_t>(spec.width) > length ? spec.width - length : 0;
-    if (!spec.left) out.Repeat(Ch(' '), pad);
+    size_t pad = directive.width > 0 && static_cast<size_t>(directive.width) > length ? directive.width - length : 0;
+    if (!directive.left) out.Repeat(Ch(' '), pad);
     for (size_t i = 0; i < length; ++i) out.Put(text[i]);
-    if (spec.left) out.Repeat(Ch(' '), pad);
+    if (directive.left) out.Repeat(Ch(' '), pad);
 }
 
 size_t Length(const char* s, int precision)
@@ -79,103 +79,103 @@ size_t Length(const wchar_t* s, int precision)
 
 // A string of the format's own width, "(null)" for a null pointer.
 template <typename Ch>
-void PutString(Sink<Ch>& out, const Spec& spec, const Ch* text)
+void PutString(Sink<Ch>& out, const Directive& directive, const Ch* text)
 {
     static const Ch kNull[] = {'(', 'n', 'u', 'l', 'l', ')', 0};
     if (!text) text = kNull;
-    PutPadded(out, spec, Length(text, spec.precision), text);
+    PutPadded(out, directive, Length(text, directive.precision), text);
 }
 
 // A string of the other width, converted with the ANSI code page.
-void PutForeignString(Sink<wchar_t>& out, const Spec& spec, const char* text)
+void PutForeignString(Sink<wchar_t>& out, const Directive& directive, const char* text)
 {
-    if (!text) return PutString<wchar_t>(out, spec, nullptr);
-    size_t length = Length(text, spec.precision);
-    if (length == 0) return PutString<wchar_t>(out, spec, L"");
+    if (!text) return PutString<wchar_t>(out, directive, nullptr);
+    size_t length = Length(text, directive.precision);
+    if (length == 0) return PutString<wchar_t>(out, directive, L"");
     int units = length > INT_MAX ? 0 : MultiByteToWideChar(CP_ACP, 0, text, static_cast<int>(length), nullptr, 0);
     wchar_t* wide = units > 0 ? static_cast<wchar_t*>(std::malloc(sizeof(wchar_t) * units)) : nullptr;
     if (!wide) return;  // unconvertible or out of memory: the argument contributes nothing
     MultiByteToWideChar(CP_ACP, 0, text, static_cast<int>(length), wide, units);
-    Spec whole = spec;
+    Directive whole = directive;
     whole.precision = -1;
     PutPadded<wchar_t>(out, whole, static_cast<size_t>(units), wide);
     std::free(wide);
 }
 
-void PutForeignString(Sink<char>& out, const Spec& spec, const wchar_t* text)
+void PutForeignString(Sink<char>& out, const Directive& directive, const wchar_t* text)
 {
-    if (!text) return PutString<char>(out, spec, nullptr);
-    size_t length = Length(text, spec.precision);
-    if (length == 0) return PutString<char>(out, spec, "");
+    if (!text) return PutString<char>(out, directive, nullptr);
+    size_t length = Length(text, directive.precision);
+    if (length == 0) return PutString<char>(out, directive, "");
     int bytes = length > INT_MAX
                     ? 0
                     : WideCharToMultiByte(CP_ACP, 0, text, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
     char* narrow = bytes > 0 ? static_cast<char*>(std::malloc(bytes)) : nullptr;
     if (!narrow) return;
     WideCharToMultiByte(CP_ACP, 0, text, static_cast<int>(length), narrow, bytes, nullptr, nullptr);
-    Spec whole = spec;
+    Directive whole = directive;
     whole.precision = -1;
     PutPadded<char>(out, whole, static_cast<size_t>(bytes), narrow);
     std::free(narrow);
 }
 
 template <typename Ch>
-void PutInteger(Sink<Ch>& out, const Spec& spec, uint64_t magnitude, bool negative, unsigned base, bool upper,
+void PutInteger(Sink<Ch>& out, const Directive& directive, uint64_t magnitude, bool negative, unsigned base, bool upper,
                 bool isSigned)
 {
     const char* digitsOf = upper ? "0123456789ABCDEF" : "0123456789abcdef";
     char digits[24];
     int count = 0;
     for (uint64_t v = magnitude; v != 0; v /= base) digits[count++] = digitsOf[v % base];
-    int precision = spec.precision < 0 ? 1 : spec.precision;
+    int precision = directive.precision < 0 ? 1 : directive.precision;
     int zeros = precision > count ? precision - count : 0;
-    if (base == 8 && spec.alternate && zeros == 0 && (count == 0 || digits[count - 1] != '0')) zeros = 1;
+    if (base == 8 && directive.alternate && zeros == 0 && (count == 0 || digits[count - 1] != '0')) zeros = 1;
 
     char prefix[2];
     int prefixLength = 0;
     if (isSigned) {
         if (negative) prefix[prefixLength++] = '-';
-        else if (spec.plus) prefix[prefixLength++] = '+';
-        else if (spec.space) prefix[prefixLength++] = ' ';
-    } else if (base == 16 && spec.alternate && magnitude != 0) {
+        else if (directive.plus) prefix[prefixLength++] = '+';
+        else if (directive.space) prefix[prefixLength++] = ' ';
+    } else if (base == 16 && directive.alternate && magnitude != 0) {
         prefix[prefixLength++] = '0';
         prefix[prefixLength++] = upper ? 'X' : 'x';
     }
 
     size_t body = static_cast<size_t>(prefixLength) + zeros + count;
-    size_t pad = spec.width > 0 && static_cast<size_t>(spec.width) > body ? spec.width - body : 0;
-    bool zeroPad = spec.zero && !spec.left && spec.precision < 0;
-    if (!spec.left && !zeroPad) out.Repeat(Ch(' '), pad);
+    size_t pad = directive.width > 0 && static_cast<size_t>(directive.width) > body ? directive.width - body : 0;
+    bool zeroPad = directive.zero && !directive.left && directive.precision < 0;
+    if (!directive.left && !zeroPad) out.Repeat(Ch(' '), pad);
     for (int i = 0; i < prefixLength; ++i) out.Put(Ch(prefix[i]));
     if (zeroPad) out.Repeat(Ch('0'), pad);
     out.Repeat(Ch('0'), zeros);
     for (int i = count - 1; i >= 0; --i) out.Put(Ch(digits[i]));
-    if (spec.left) out.Repeat(Ch(' '), pad);
+    if (directive.left) out.Repeat(Ch(' '), pad);
 }
 
 // Floating-point conversions go through the runtime's narrow formatter, one value at a time.
 template <typename Ch>
-void PutFloat(Sink<Ch>& out, const Spec& spec, char conversion, double value)
+void PutFloat(Sink<Ch>& out, const Directive& directive, char conversion, double value)
 {
     char format[32];
     char* p = format;
     *p++ = '%';
-    if (spec.left) *p++ = '-';
-    if (spec.plus) *p++ = '+';
-    if (spec.space) *p++ = ' ';
-    if (spec.alternate) *p++ = '#';
-    if (spec.zero) *p++ = '0';
+    if (directive.left) *p++ = '-';
+    if (directive.plus) *p++ = '+';
+    if (directive.space) *p++ = ' ';
+    if (directive.alternate) *p++ = '#';
+    if (directive.zero) *p++ = '0';
     *p++ = '*';
     *p++ = '.';
     *p++ = '*';
     *p++ = conversion;
     *p = 0;
-    int precision = spec.precision < 0 ? 6 : spec.precision;
-    int needed = std::snprintf(nullptr, 0, format, spec.width, precision, value);
+    int precision = directive.precision < 0 ? 6 : directive.precision;
+    int needed = std::snprintf(nullptr, 0, format, directive.width, precision, value);
     if (needed <= 0) return;
     char* text = static_cast<char*>(std::malloc(static_cast<size_t>(needed) + 1));
     if (!text) return;
-    std::snprintf(text, static_cast<size_t>(needed) + 1, format, spec.width, precision, value);
+    std::snprintf(text, static_cast<size_t>(needed) + 1, format, directive.width, precision, value);
     for (int i = 0; i < needed; ++i) out.Put(Ch(static_cast<unsigned char>(text[i])));
     std::free(text);
 }
@@ -213,22 +213,31 @@ bool IsDigit(Ch c)
     return c >= Ch('0') && c <= Ch('9');
 }
 
+// Reads a decimal width or precision, saturating at INT_MAX.
 template <typename Ch>
-void PutChar(Sink<Ch>& out, const Spec& spec, bool wideArgument, unsigned value);
+int ReadNumber(const Ch*& p)
+{
+    int value = 0;
+    for (; IsDigit(*p); ++p) value = value > (INT_MAX - 9) / 10 ? INT_MAX : value * 10 + (*p - Ch('0'));
+    return value;
+}
+
+template <typename Ch>
+void PutChar(Sink<Ch>& out, const Directive& directive, bool wideArgument, unsigned value);
 
 template <>
-void PutChar(Sink<wchar_t>& out, const Spec& spec, bool wideArgument, unsigned value)
+void PutChar(Sink<wchar_t>& out, const Directive& directive, bool wideArgument, unsigned value)
 {
     wchar_t unit = static_cast<wchar_t>(value);
     if (!wideArgument) {
         char byte = static_cast<char>(value);
         if (MultiByteToWideChar(CP_ACP, 0, &byte, 1, &unit, 1) != 1) unit = L'?';
     }
-    PutPadded<wchar_t>(out, spec, 1, &unit);
+    PutPadded<wchar_t>(out, directive, 1, &unit);
 }
 
 template <>
-void PutChar(Sink<char>& out, const Spec& spec, bool wideArgument, unsigned value)
+void PutChar(Sink<char>& out, const Directive& directive, bool wideArgument, unsigned value)
 {
     char bytes[8] = {static_cast<char>(value)};
     int count = 1;
@@ -240,7 +249,7 @@ void PutChar(Sink<char>& out, const Spec& spec, bool wideArgument, unsigned valu
             count = 1;
         }
     }
-    PutPadded<char>(out, spec, static_cast<size_t>(count), bytes);
+    PutPadded<char>(out, directive, static_cast<size_t>(count), bytes);
 }
 
 template <typename Ch>
@@ -255,74 +264,72 @@ int FormatInto(Ch* buffer, size_t size, const Ch* format, va_list& args)
             continue;
         }
         const Ch* start = p++;
-        Spec spec;
+        Directive directive;
         for (;; ++p) {
-            if (*p == Ch('-')) spec.left = true;
-            else if (*p == Ch('+')) spec.plus = true;
-            else if (*p == Ch(' ')) spec.space = true;
-            else if (*p == Ch('#')) spec.alternate = true;
-            else if (*p == Ch('0')) spec.zero = true;
+            if (*p == Ch('-')) directive.left = true;
+            else if (*p == Ch('+')) directive.plus = true;
+            else if (*p == Ch(' ')) directive.space = true;
+            else if (*p == Ch('#')) directive.alternate = true;
+            else if (*p == Ch('0')) directive.zero = true;
             else break;
         }
         if (*p == Ch('*')) {
             int width = va_arg(args, int);
             if (width < 0) {
-                spec.left = true;
+                directive.left = true;
                 width = width == INT_MIN ? INT_MAX : -width;
             }
-            spec.width = width;
+            directive.width = width;
             ++p;
         } else {
-            for (; IsDigit(*p); ++p) spec.width = spec.width > INT_MAX / 10 ? INT_MAX : spec.width * 10 + (*p - Ch('0'));
+            directive.width = ReadNumber(p);
         }
         if (*p == Ch('.')) {
             ++p;
-            spec.precision = 0;
+            directive.precision = 0;
             if (*p == Ch('*')) {
                 int precision = va_arg(args, int);
-                spec.precision = precision < 0 ? -1 : precision;
+                directive.precision = precision < 0 ? -1 : precision;
                 ++p;
             } else {
-                for (; IsDigit(*p); ++p)
-                    spec.precision =
-                        spec.precision > INT_MAX / 10 ? INT_MAX : spec.precision * 10 + (*p - Ch('0'));
+                directive.precision = ReadNumber(p);
             }
         }
         if (*p == Ch('h')) {
             ++p;
-            spec.size = Size::Short;
+            directive.size = Size::Short;
             if (*p == Ch('h')) {
                 ++p;
-                spec.size = Size::Char;
+                directive.size = Size::Char;
             }
         } else if (*p == Ch('l')) {
             ++p;
-            spec.size = Size::Long;
+            directive.size = Size::Long;
             if (*p == Ch('l')) {
                 ++p;
-                spec.size = Size::LongLong;
+                directive.size = Size::LongLong;
             }
         } else if (*p == Ch('w')) {
             ++p;
-            spec.size = Size::Wide;
+            directive.size = Size::Wide;
         } else if (*p == Ch('L')) {
             ++p;
-            spec.size = Size::LongDouble;
+            directive.size = Size::LongDouble;
         } else if (*p == Ch('z') || *p == Ch('t')) {
             ++p;
-            spec.size = Size::Pointer;
+            directive.size = Size::Pointer;
         } else if (*p == Ch('j')) {
             ++p;
-            spec.size = Size::IntMax;
+            directive.size = Size::IntMax;
         } else if (*p == Ch('I')) {
             ++p;
             if (p[0] == Ch('6') && p[1] == Ch('4')) {
                 p += 2;
-                spec.size = Size::LongLong;
+                directive.size = Size::LongLong;
             } else if (p[0] == Ch('3') && p[1] == Ch('2')) {
                 p += 2;
             } else {
-                spec.size = Size::Pointer;
+                directive.size = Size::Pointer;
             }
         }
 
@@ -331,17 +338,17 @@ int FormatInto(Ch* buffer, size_t size, const Ch* format, va_list& args)
         switch (conversion) {
         case Ch('d'):
         case Ch('i'): {
-            int64_t value = SignedArg(args, spec.size);
+            int64_t value = SignedArg(args, directive.size);
             uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-            PutInteger(out, spec, magnitude, value < 0, 10, false, true);
+            PutInteger(out, directive, magnitude, value < 0, 10, false, true);
             break;
         }
-        case Ch('u'): PutInteger(out, spec, UnsignedArg(args, spec.size), false, 10, false, false); break;
-        case Ch('o'): PutInteger(out, spec, UnsignedArg(args, spec.size), false, 8, false, false); break;
-        case Ch('x'): PutInteger(out, spec, UnsignedArg(args, spec.size), false, 16, false, false); break;
-        case Ch('X'): PutInteger(out, spec, UnsignedArg(args, spec.size), false, 16, true, false); break;
+        case Ch('u'): PutInteger(out, directive, UnsignedArg(args, directive.size), false, 10, false, false); break;
+        case Ch('o'): PutInteger(out, directive, UnsignedArg(args, directive.size), false, 8, false, false); break;
+        case Ch('x'): PutInteger(out, directive, UnsignedArg(args, directive.size), false, 16, false, false); break;
+        case Ch('X'): PutInteger(out, directive, UnsignedArg(args, directive.size), false, 16, true, false); break;
         case Ch('p'): {
-            Spec pointer = spec;
+            Directive pointer = directive;
             pointer.precision = static_cast<int>(2 * sizeof(void*));
             pointer.alternate = false;
             PutInteger(out, pointer, reinterpret_cast<uintptr_t>(va_arg(args, void*)), false, 16, true, false);
@@ -351,24 +358,24 @@ int FormatInto(Ch* buffer, size_t size, const Ch* format, va_list& args)
         case Ch('C'): {
             // %c is a unit of the format's own width; %hc narrow, %lc/%wc wide, %C the other width.
             bool wide = conversion == Ch('c') ? kWideFormat : !kWideFormat;
-            if (spec.size == Size::Short) wide = false;
-            if (spec.size == Size::Long || spec.size == Size::Wide) wide = true;
-            PutChar(out, spec, wide, va_arg(args, unsigned));
+            if (directive.size == Size::Short) wide = false;
+            if (directive.size == Size::Long || directive.size == Size::Wide) wide = true;
+            PutChar(out, directive, wide, va_arg(args, unsigned));
             break;
         }
         case Ch('s'):
         case Ch('S'): {
             bool wide = conversion == Ch('s') ? kWideFormat : !kWideFormat;
-            if (spec.size == Size::Short) wide = false;
-            if (spec.size == Size::Long || spec.size == Size::Wide) wide = true;
+            if (directive.size == Size::Short) wide = false;
+            if (directive.size == Size::Long || directive.size == Size::Wide) wide = true;
             if (wide) {
                 const wchar_t* text = va_arg(args, const wchar_t*);
-                if constexpr (kWideFormat) PutString<Ch>(out, spec, reinterpret_cast<const Ch*>(text));
-                else PutForeignString(out, spec, text);
+                if constexpr (kWideFormat) PutString<Ch>(out, directive, reinterpret_cast<const Ch*>(text));
+                else PutForeignString(out, directive, text);
             } else {
                 const char* text = va_arg(args, const char*);
-                if constexpr (kWideFormat) PutForeignString(out, spec, text);
-                else PutString<Ch>(out, spec, reinterpret_cast<const Ch*>(text));
+                if constexpr (kWideFormat) PutForeignString(out, directive, text);
+                else PutString<Ch>(out, directive, reinterpret_cast<const Ch*>(text));
             }
             break;
         }
@@ -380,9 +387,9 @@ int FormatInto(Ch* buffer, size_t size, const Ch* format, va_list& args)
         case Ch('G'):
         case Ch('a'):
         case Ch('A'): {
-            double value = spec.size == Size::LongDouble ? static_cast<double>(va_arg(args, long double))
+            double value = directive.size == Size::LongDouble ? static_cast<double>(va_arg(args, long double))
                                                          : va_arg(args, double);
-            PutFloat(out, spec, static_cast<char>(conversion), value);
+            PutFloat(out, directive, static_cast<char>(conversion), value);
             break;
         }
         case Ch('n'):

@@ -58,9 +58,8 @@ TEST_F(DebugLogTest, WritesATimestampedLineToTheDebugger)
 
     auto debuggerLines = capture.Lines();
     ASSERT_EQ(debuggerLines.size(), 1u);
-    EXPECT_TRUE(std::regex_match(debuggerLines[0],
-                                 std::regex(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3} Removed 3 of 4 files from C:\\Lumora\n)")))
-        << debuggerLines[0];
+    const std::regex line(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3} Removed 3 of 4 files from C:\\Lumora\n)");
+    EXPECT_TRUE(std::regex_match(debuggerLines[0], line)) << debuggerLines[0];
 }
 
 TEST_F(DebugLogTest, RecordErrorWritesTheMessageAsItStands)
@@ -135,9 +134,9 @@ TEST_F(DebugLogTest, LogLastErrorWritesTheSystemTextOfTheThreadsLastError)
     LogLastError(0);
 
     char* systemText = nullptr;
-    ASSERT_GT(FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                             nullptr, ERROR_FILE_NOT_FOUND, LANG_USER_DEFAULT, reinterpret_cast<char*>(&systemText), 0,
-                             nullptr),
+    const DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
+    ASSERT_GT(FormatMessageA(flags, nullptr, ERROR_FILE_NOT_FOUND, LANG_USER_DEFAULT,
+                             reinterpret_cast<char*>(&systemText), 0, nullptr),
               0u);
     std::string expected = std::string("LogLastError: ") + systemText + "\n";
     LocalFree(systemText);

@@ -54,7 +54,8 @@ TEST(Strings, StartsWithNeedsTheWholePrefixCaseSensitive)
         {L"ab", L"abc", false},    {L"/s", L"/", true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << (c.text ? c.text : L"(null)") << L" / " << (c.prefix ? c.prefix : L"(null)"));
+        SCOPED_TRACE(testing::Message() << (c.text ? c.text : L"(null)") << L" / "
+                                        << (c.prefix ? c.prefix : L"(null)"));
         EXPECT_EQ(WStrStartsWith(c.text, c.prefix), c.expected);
     }
 }

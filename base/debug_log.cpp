@@ -3,8 +3,7 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdlib>
-#include <cwchar>
-#include <cstring>
+#include <string>
 
 #include "base/format.h"
 #include "base/strings.h"
@@ -22,6 +21,26 @@ public:
 private:
     DWORD m_error;
 };
+
+int FormatTruncated(wchar_t* buffer, size_t size, const wchar_t* format, va_list args)
+{
+    return FormatWBuffer(buffer, size, format, args);
+}
+int FormatTruncated(char* buffer, size_t size, const char* format, va_list args)
+{
+    return FormatABuffer(buffer, size, format, args);
+}
+
+// Formats into a zeroed message buffer, cut to N - 1 units; a line feed follows a message of
+// at most N - 2 units.
+template <typename Ch, size_t N>
+void FormatMessageLine(Ch (&message)[N], const Ch* format, va_list args)
+{
+    FormatTruncated(message, N, format, args);
+    message[N - 1] = 0;
+    size_t length = std::char_traits<Ch>::length(message);
+    if (length <= N - 2) message[length] = Ch('\n');
+}
 
 }  // namespace
 
@@ -44,11 +63,8 @@ void DebugLog(const wchar_t* format, ...)
     wchar_t message[256] = {};
     va_list args;
     va_start(args, format);
-    FormatWBuffer(message, 256, format, args);
+    FormatMessageLine(message, format, args);
     va_end(args);
-    message[255] = 0;
-    size_t length = std::wcslen(message);
-    if (length <= 254) message[length] = L'\n';
 
     wchar_t* timestamp = FormatTimestamp();
     wchar_t* line = timestamp ? WStrConcat(timestamp, L" ", message) : nullptr;
@@ -66,11 +82,8 @@ void DebugLogA(const char* format, ...)
     char message[512] = {};
     va_list args;
     va_start(args, format);
-    FormatABuffer(message, 512, format, args);
+    FormatMessageLine(message, format, args);
     va_end(args);
-    message[511] = 0;
-    size_t length = std::strlen(message);
-    if (length <= 510) message[length] = '\n';
     OutputDebugStringA(message);
 }
 

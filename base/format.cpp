@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <type_traits>
 
 // Our own formatter: the C runtimes of mingw and Windows disagree on %s in wide formats and on
 // null strings, and the uninstall report depends on "(null)" for a missing text.
@@ -86,37 +87,47 @@ void PutString(Sink<Ch>& out, const Directive& directive, const Ch* text)
     PutPadded(out, directive, Length(text, directive.precision), text);
 }
 
-// A string of the other width, converted with the ANSI code page.
-void PutForeignString(Sink<wchar_t>& out, const Directive& directive, const char* text)
+int ConvertAnsi(const char* text, int length, wchar_t* out, int capacity)
 {
-    if (!text) return PutString<wchar_t>(out, directive, nullptr);
-    size_t length = Length(text, directive.precision);
-    if (length == 0) return PutString<wchar_t>(out, directive, L"");
-    int units = length > INT_MAX ? 0 : MultiByteToWideChar(CP_ACP, 0, text, static_cast<int>(length), nullptr, 0);
-    wchar_t* wide = units > 0 ? static_cast<wchar_t*>(std::malloc(sizeof(wchar_t) * units)) : nullptr;
-    if (!wide) return;  // unconvertible or out of memory: the argument contributes nothing
-    MultiByteToWideChar(CP_ACP, 0, text, static_cast<int>(length), wide, units);
-    Directive whole = directive;
-    whole.precision = -1;
-    PutPadded<wchar_t>(out, whole, static_cast<size_t>(units), wide);
-    std::free(wide);
+    return MultiByteToWideChar(CP_ACP, 0, text, length, out, capacity);
+}
+int ConvertAnsi(const wchar_t* text, int length, char* out, int capacity)
+{
+    return WideCharToMultiByte(CP_ACP, 0, text, length, out, capacity, nullptr, nullptr);
 }
 
-void PutForeignString(Sink<char>& out, const Directive& directive, const wchar_t* text)
+// A string of either width; one of the other width is converted with the ANSI code page
+// (an unconvertible one contributes only its padding).
+template <typename Ch, typename Arg>
+void PutText(Sink<Ch>& out, const Directive& directive, const Arg* text)
 {
-    if (!text) return PutString<char>(out, directive, nullptr);
-    size_t length = Length(text, directive.precision);
-    if (length == 0) return PutString<char>(out, directive, "");
-    int bytes = length > INT_MAX
-                    ? 0
-                    : WideCharToMultiByte(CP_ACP, 0, text, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
-    char* narrow = bytes > 0 ? static_cast<char*>(std::malloc(bytes)) : nullptr;
-    if (!narrow) return;
-    WideCharToMultiByte(CP_ACP, 0, text, static_cast<int>(length), narrow, bytes, nullptr, nullptr);
+    if constexpr (std::is_same_v<Ch, Arg>) {
+        PutString(out, directive, text);
+    } else {
+        if (!text) return PutString<Ch>(out, directive, nullptr);
+        Directive whole = directive;
+        whole.precision = -1;
+        size_t length = Length(text, directive.precision);
+        int units = length == 0 || length > INT_MAX ? 0 : ConvertAnsi(text, static_cast<int>(length), nullptr, 0);
+        Ch* converted = units > 0 ? static_cast<Ch*>(std::malloc(sizeof(Ch) * units)) : nullptr;
+        if (converted) ConvertAnsi(text, static_cast<int>(length), converted, units);
+        PutPadded<Ch>(out, whole, converted ? static_cast<size_t>(units) : 0, converted);
+        std::free(converted);
+    }
+}
+
+// One unit of either width.
+template <typename Ch, typename Arg>
+void PutChar(Sink<Ch>& out, const Directive& directive, Arg unit)
+{
     Directive whole = directive;
     whole.precision = -1;
-    PutPadded<char>(out, whole, static_cast<size_t>(bytes), narrow);
-    std::free(narrow);
+    if constexpr (std::is_same_v<Ch, Arg>) {
+        PutPadded(out, whole, 1, &unit);
+    } else {
+        const Arg text[2] = {unit, 0};
+        PutText(out, whole, text);
+    }
 }
 
 template <typename Ch>
@@ -220,36 +231,6 @@ int ReadNumber(const Ch*& p)
     int value = 0;
     for (; IsDigit(*p); ++p) value = value > (INT_MAX - 9) / 10 ? INT_MAX : value * 10 + (*p - Ch('0'));
     return value;
-}
-
-template <typename Ch>
-void PutChar(Sink<Ch>& out, const Directive& directive, bool wideArgument, unsigned value);
-
-template <>
-void PutChar(Sink<wchar_t>& out, const Directive& directive, bool wideArgument, unsigned value)
-{
-    wchar_t unit = static_cast<wchar_t>(value);
-    if (!wideArgument) {
-        char byte = static_cast<char>(value);
-        if (MultiByteToWideChar(CP_ACP, 0, &byte, 1, &unit, 1) != 1) unit = L'?';
-    }
-    PutPadded<wchar_t>(out, directive, 1, &unit);
-}
-
-template <>
-void PutChar(Sink<char>& out, const Directive& directive, bool wideArgument, unsigned value)
-{
-    char bytes[8] = {static_cast<char>(value)};
-    int count = 1;
-    if (wideArgument) {
-        wchar_t unit = static_cast<wchar_t>(value);
-        count = WideCharToMultiByte(CP_ACP, 0, &unit, 1, bytes, sizeof(bytes), nullptr, nullptr);
-        if (count <= 0) {
-            bytes[0] = '?';
-            count = 1;
-        }
-    }
-    PutPadded<char>(out, directive, static_cast<size_t>(count), bytes);
 }
 
 template <typename Ch>
@@ -360,7 +341,9 @@ int FormatInto(Ch* buffer, size_t size, const Ch* format, va_list& args)
             bool wide = conversion == Ch('c') ? kWideFormat : !kWideFormat;
             if (directive.size == Size::Short) wide = false;
             if (directive.size == Size::Long || directive.size == Size::Wide) wide = true;
-            PutChar(out, directive, wide, va_arg(args, unsigned));
+            unsigned value = va_arg(args, unsigned);
+            if (wide) PutChar(out, directive, static_cast<wchar_t>(value));
+            else PutChar(out, directive, static_cast<char>(value));
             break;
         }
         case Ch('s'):
@@ -368,15 +351,8 @@ int FormatInto(Ch* buffer, size_t size, const Ch* format, va_list& args)
             bool wide = conversion == Ch('s') ? kWideFormat : !kWideFormat;
             if (directive.size == Size::Short) wide = false;
             if (directive.size == Size::Long || directive.size == Size::Wide) wide = true;
-            if (wide) {
-                const wchar_t* text = va_arg(args, const wchar_t*);
-                if constexpr (kWideFormat) PutString<Ch>(out, directive, reinterpret_cast<const Ch*>(text));
-                else PutForeignString(out, directive, text);
-            } else {
-                const char* text = va_arg(args, const char*);
-                if constexpr (kWideFormat) PutForeignString(out, directive, text);
-                else PutString<Ch>(out, directive, reinterpret_cast<const Ch*>(text));
-            }
+            if (wide) PutText(out, directive, va_arg(args, const wchar_t*));
+            else PutText(out, directive, va_arg(args, const char*));
             break;
         }
         case Ch('f'):
@@ -406,9 +382,8 @@ int FormatInto(Ch* buffer, size_t size, const Ch* format, va_list& args)
     return out.Finish();
 }
 
-}  // namespace
-
-int FormatWBuffer(wchar_t* buffer, size_t size, const wchar_t* format, va_list args)
+template <typename Ch>
+int FormatBuffer(Ch* buffer, size_t size, const Ch* format, va_list args)
 {
     if (!buffer || size == 0) return -1;
     if (!format) {
@@ -417,23 +392,21 @@ int FormatWBuffer(wchar_t* buffer, size_t size, const wchar_t* format, va_list a
     }
     va_list copy;
     va_copy(copy, args);
-    int result = FormatInto<wchar_t>(buffer, size, format, copy);
+    int result = FormatInto<Ch>(buffer, size, format, copy);
     va_end(copy);
     return result;
 }
 
+}  // namespace
+
+int FormatWBuffer(wchar_t* buffer, size_t size, const wchar_t* format, va_list args)
+{
+    return FormatBuffer(buffer, size, format, args);
+}
+
 int FormatABuffer(char* buffer, size_t size, const char* format, va_list args)
 {
-    if (!buffer || size == 0) return -1;
-    if (!format) {
-        buffer[0] = 0;
-        return -1;
-    }
-    va_list copy;
-    va_copy(copy, args);
-    int result = FormatInto<char>(buffer, size, format, copy);
-    va_end(copy);
-    return result;
+    return FormatBuffer(buffer, size, format, args);
 }
 
 wchar_t* FormatWStrV(const wchar_t* format, va_list args)

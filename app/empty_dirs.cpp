@@ -42,5 +42,10 @@ bool IsDriveRoot(const wchar_t* path)
     // The folder a walk lists is "<path>\*": so "C:" and "C:\x\.." are the root of C: too.
     UniqueWStr withSeparator(PathJoin(path, L""));
     UniqueWStr full(withSeparator ? PathNormalize(withSeparator.get()) : nullptr);
-    return full && PathIsRootW(full.get());
+    if (!full) return false;
+    if (PathIsRootW(full.get())) return true;
+    // A share's root counts only without its last separator.
+    size_t length = wcslen(full.get());
+    while (length > 0 && IsPathSeparator(full.get()[length - 1])) full.get()[--length] = 0;
+    return PathIsRootW(full.get());
 }

@@ -1,0 +1,186 @@
+// Finding the installation and the command line of the relaunched temporary copy.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <shlobj.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "app/app_state.h"
+#include "app/entry.h"
+#include "app/install_location.h"
+#include "base/command_line.h"
+#include "base/handles.h"
+#include "base/str_list.h"
+#include "base/strings.h"
+#include "base/system_info.h"
+#include "tests/app/uninstall_test_support.h"
+#include "tests/support/debug_capture.h"
+#include "tests/support/test_env.h"
+
+using namespace uninstall_test;
+
+namespace {
+
+const wchar_t* const kUninstallKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Lumora";
+
+std::wstring OwnFolder()
+{
+    std::wstring own = OwnExePath();
+    return own.substr(0, own.find_last_of(L'\\'));
+}
+
+class InstallLocationTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        LoadOptionalFunctions();
+        Clear();
+    }
+    void TearDown() override { Clear(); }
+    static void Clear()
+    {
+        SHDeleteKeyW(HKEY_CURRENT_USER, kUninstallKey);
+        SHDeleteKeyW(HKEY_LOCAL_MACHINE, kUninstallKey);
+        free(g_app.installDir);
+        free(g_app.cacheDir);
+        g_app.installDir = nullptr;
+        g_app.cacheDir = nullptr;
+        g_app.silent = false;
+    }
+    static void SetLocation(HKEY root, const std::wstring& value)
+    {
+        SHSetValueW(root, kUninstallKey, L"InstallLocation", REG_SZ, value.c_str(),
+                    (DWORD)((value.size() + 1) * sizeof(wchar_t)));
+    }
+};
+
+TEST_F(InstallLocationTest, FindInstallDirPrefersTheUsersEntryAndFallsBackToOwnFolder)
+{
+    ScratchDir userDir(L"user-install"), machineDir(L"machine-install");
+    const std::wstring own = OwnFolder();
+    struct Case {
+        const char* name;
+        std::wstring user, machine;  // empty: no value
+        std::wstring expected;
+    } cases[] = {
+        {"per-user entry wins", userDir.path(), machineDir.path(), userDir.path()},
+        {"machine-wide entry alone", L"", machineDir.path(), machineDir.path()},
+        {"entry naming the reader means its folder", userDir / L"Lumora.exe", L"", userDir.path()},
+        {"entry naming an .EXE in upper case", userDir / L"LUMORA.EXE", L"", userDir.path()},
+        {"folder that no longer exists", userDir / L"gone", machineDir.path(), own},
+        {"empty per-user value does not fall back to the machine-wide one", L"\x01", machineDir.path(), own},
+        {"no entry at all", L"", L"", own},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Clear();
+        if (c.user == L"\x01")
+            SetLocation(HKEY_CURRENT_USER, L"");
+        else if (!c.user.empty())
+            SetLocation(HKEY_CURRENT_USER, c.user);
+        if (!c.machine.empty()) SetLocation(HKEY_LOCAL_MACHINE, c.machine);
+        UniqueWStr found(FindInstallDir());
+        ASSERT_TRUE(found);
+        EXPECT_EQ(std::wstring(found.get()), c.expected);
+    }
+}
+
+TEST_F(InstallLocationTest, ResolvePathsKeepsTheGivenFolderAndFindsTheCache)
+{
+    ScratchDir dir(L"given");
+    SetLocation(HKEY_CURRENT_USER, OwnFolder());
+    g_app.installDir = WStrDup(dir.path().c_str());
+
+    ResolvePaths();
+
+    EXPECT_EQ(std::wstring(g_app.installDir), dir.path());
+    wchar_t localAppData[MAX_PATH];
+    ASSERT_EQ(SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, localAppData), S_OK);
+    ASSERT_NE(g_app.cacheDir, nullptr);
+    EXPECT_EQ(std::wstring(g_app.cacheDir), std::wstring(localAppData) + L"\\Lumora");
+    UniqueWStr reader(ReaderExePath());
+    EXPECT_EQ(std::wstring(reader.get()), dir.path() + L"\\Lumora.exe");
+}
+
+// The copy splits its command line by the usual rules: what it reads back must be the folder
+// and the mode that were meant, whatever the folder ends in.
+TEST_F(InstallLocationTest, RelaunchArgumentsReadBackAsTheFolderAndTheMode)
+{
+    struct Case {
+        const wchar_t* folder;
+        bool silent;
+        const wchar_t* arguments;
+    } cases[] = {
+        {L"C:\\Program Files\\Lumora Reader", true, L"/d \"C:\\Program Files\\Lumora Reader\" /s"},
+        {L"C:\\Program Files\\Lumora Reader", false, L"/d \"C:\\Program Files\\Lumora Reader\" "},
+        {L"C:\\Lumora\\", true, L"/d \"C:\\Lumora\\\\\" /s"},
+        {L"D:\\", true, L"/d \"D:\\\\\" /s"},
+        {L"C:\\odd\\\\", false, L"/d \"C:\\odd\\\\\\\\\" "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << Utf8(c.folder));
+        UniqueWStr arguments(BuildRelaunchArguments(c.folder, c.silent));
+        ASSERT_TRUE(arguments);
+        EXPECT_EQ(std::wstring(arguments.get()), c.arguments);
+
+        WStrList split;
+        std::wstring line = L"\"C:\\users\\root\\Temp\\orv~inst.exe\" " + std::wstring(arguments.get());
+        SplitCommandLine(line.c_str(), split);
+        ASSERT_EQ(split.Count(), c.silent ? 4u : 3u);
+        EXPECT_STREQ(split[1], L"/d");
+        EXPECT_STREQ(split[2], c.folder);
+        if (c.silent) {
+            EXPECT_STREQ(split[3], L"/s");
+        }
+    }
+}
+
+TEST_F(InstallLocationTest, TemporaryCopyLivesInTheTemporaryFolder)
+{
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    UniqueWStr path(GetTempUninstallerPath());
+    ASSERT_TRUE(path);
+    EXPECT_EQ(std::wstring(path.get()), std::wstring(temp) + L"orv~inst.exe");
+}
+
+TEST_F(InstallLocationTest, NoRelaunchWhenNotRunningFromTheInstallation)
+{
+    ScratchDir dir(L"elsewhere");
+    g_app.installDir = WStrDup(dir.path().c_str());
+    UniqueWStr temp(GetTempUninstallerPath());
+    DeleteFileW(temp.get());
+
+    EXPECT_FALSE(RelaunchFromTemp());
+    EXPECT_FALSE(PathExistsW(temp.get()));
+}
+
+TEST_F(InstallLocationTest, TheTemporaryCopyDoesNotRelaunchAgain)
+{
+    // The running program is the temporary copy and the installation is its own folder.
+    UniqueWStr temp(GetTempUninstallerPath());
+    std::wstring tempFolder(temp.get());
+    tempFolder.resize(tempFolder.find_last_of(L'\\'));
+    const std::wstring copy = tempFolder + L"\\orv~inst.exe";
+    ASSERT_TRUE(CopyFileW(TestBinPath(L"app_tests.exe").c_str(), copy.c_str(), FALSE));
+    ProcessResult run = RunCommand(L"\"" + copy + L"\" --gtest_filter=InstallLocationChild.RelaunchReturnsFalse", 60000);
+    DeleteFileW(copy.c_str());
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0u);
+}
+
+// Run only inside the temporary copy started by the test above.
+TEST(InstallLocationChild, RelaunchReturnsFalse)
+{
+    std::wstring own = OwnExePath();
+    if (own.find(L"orv~inst.exe") == std::wstring::npos) GTEST_SKIP() << "runs only as the temporary copy";
+    g_app.installDir = WStrDup(OwnFolder().c_str());
+    DebugCapture log;
+    EXPECT_FALSE(RelaunchFromTemp());
+    EXPECT_FALSE(log.Contains("Failed to copy uninstaller")) << log.Text();
+    free(g_app.installDir);
+    g_app.installDir = nullptr;
+}
+
+}  // namespace

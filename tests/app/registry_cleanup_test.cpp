@@ -1,0 +1,136 @@
+// The return values of the registry cleanup's building blocks (the whole cleanup is checked
+// against a sample installation in the worker and scenario tests).
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <shlwapi.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "app/app_state.h"
+#include "app/registry_cleanup.h"
+#include "base/strings.h"
+#include "base/system_info.h"
+#include "tests/support/test_env.h"
+
+namespace {
+
+const wchar_t* const kScratchKey = L"Software\\LumoraTests\\RegistryCleanup";
+const wchar_t* const kUninstallKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Lumora";
+
+bool KeyExists(HKEY root, const std::wstring& path)
+{
+    HKEY key;
+    if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    RegCloseKey(key);
+    return true;
+}
+
+void SetString(HKEY root, const std::wstring& path, const wchar_t* name, const std::wstring& value)
+{
+    SHSetValueW(root, path.c_str(), name, REG_SZ, value.c_str(), (DWORD)((value.size() + 1) * sizeof(wchar_t)));
+}
+
+TEST(RemoveKeyIfEmpty, RemovesOnlyKeysWithoutValuesOrSubkeys)
+{
+    LoadOptionalFunctions();
+    const std::wstring base = kScratchKey;
+    struct Case {
+        const char* name;
+        const wchar_t* defaultValue;  // null: none
+        const wchar_t* namedValue;    // null: none
+        bool subkey;
+        bool exists;
+        bool empty;
+    } cases[] = {
+        {"missing key", nullptr, nullptr, false, false, true},
+        {"empty key", nullptr, nullptr, false, true, true},
+        {"only a default value", L"x", nullptr, false, true, false},
+        {"an empty default value still counts", L"", nullptr, false, true, false},
+        {"a named value", nullptr, L"x", false, true, false},
+        {"a subkey", nullptr, nullptr, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SHDeleteKeyW(HKEY_CURRENT_USER, base.c_str());
+        const std::wstring path = base + L"\\Probe";
+        if (c.exists) {
+            HKEY key;
+            ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                                      nullptr),
+                      ERROR_SUCCESS);
+            RegCloseKey(key);
+        }
+        if (c.defaultValue) SetString(HKEY_CURRENT_USER, path, nullptr, c.defaultValue);
+        if (c.namedValue) SetString(HKEY_CURRENT_USER, path, L"Name", c.namedValue);
+        if (c.subkey) SetString(HKEY_CURRENT_USER, path + L"\\Child", L"v", L"1");
+
+        EXPECT_EQ(RemoveKeyIfEmpty(HKEY_CURRENT_USER, path.c_str()), c.empty);
+        EXPECT_EQ(KeyExists(HKEY_CURRENT_USER, path), c.exists && !c.empty);
+    }
+    SHDeleteKeyW(HKEY_CURRENT_USER, L"Software\\LumoraTests");
+}
+
+class RemoveUninstallKeysTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        LoadOptionalFunctions();
+        Clear();
+        g_app.installDir = WStrDup(m_install.path().c_str());
+    }
+    void TearDown() override { Clear(); }
+    static void Clear()
+    {
+        for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+            SHDeleteKeyW(root, kUninstallKey);
+            SHDeleteKeyW(root, L"Software\\Lumora");
+        }
+        free(g_app.installDir);
+        g_app.installDir = nullptr;
+    }
+    static void LayOut(HKEY root, const wchar_t* location)
+    {
+        if (location) SetString(root, kUninstallKey, L"InstallLocation", location);
+        SetString(root, kUninstallKey, L"DisplayName", L"Lumora");
+        SetString(root, L"Software\\Lumora\\Settings", L"Language", L"en");
+    }
+    ScratchDir m_install{L"uninstall-keys"};
+    ScratchDir m_other{L"other-install"};
+};
+
+TEST_F(RemoveUninstallKeysTest, MachineWideKeysGoOnlyForThisInstallation)
+{
+    struct Case {
+        const char* name;
+        std::wstring location;  // empty: no InstallLocation value
+        bool removed;
+    } cases[] = {
+        {"this installation", m_install.path(), true},
+        {"another spelling of this installation", m_install.path() + L"\\.", true},
+        {"the reader inside this installation", m_install.path() + L"\\Lumora.exe", true},
+        {"another installation", m_other.path(), false},
+        {"no location", L"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LayOut(HKEY_LOCAL_MACHINE, c.location.empty() ? nullptr : c.location.c_str());
+        EXPECT_EQ(RemoveUninstallKeys(HKEY_LOCAL_MACHINE), c.removed);
+        EXPECT_EQ(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey), !c.removed);
+        EXPECT_EQ(KeyExists(HKEY_LOCAL_MACHINE, L"Software\\Lumora"), !c.removed);
+        SHDeleteKeyW(HKEY_LOCAL_MACHINE, kUninstallKey);
+        SHDeleteKeyW(HKEY_LOCAL_MACHINE, L"Software\\Lumora");
+    }
+}
+
+TEST_F(RemoveUninstallKeysTest, PerUserKeysGoWhateverTheyName)
+{
+    LayOut(HKEY_CURRENT_USER, m_other.path().c_str());
+    EXPECT_TRUE(RemoveUninstallKeys(HKEY_CURRENT_USER));
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kUninstallKey));
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, L"Software\\Lumora"));
+    // Nothing left to remove is success too.
+    EXPECT_TRUE(RemoveUninstallKeys(HKEY_CURRENT_USER));
+}
+
+}  // namespace

@@ -1,0 +1,235 @@
+#pragma once
+// Helpers of the uninstall tests: the stand-in reader's record and the report it received,
+// observable unpin verbs, environment settings for child programs, waiting for programs.
+#include <windows.h>
+#include <shlwapi.h>
+#include <tlhelp32.h>
+
+#include <string>
+#include <vector>
+
+#include "build_config.h"
+#include "tests/support/decode64.h"
+#include "tests/support/test_env.h"
+
+namespace uninstall_test {
+
+inline std::string Utf8(const std::wstring& text)
+{
+    int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), (int)text.size(), nullptr, 0, nullptr, nullptr);
+    std::string out(size, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), (int)text.size(), out.data(), size, nullptr, nullptr);
+    return out;
+}
+
+inline std::wstring Wide(const std::string& text, UINT codePage = CP_UTF8)
+{
+    int size = MultiByteToWideChar(codePage, 0, text.c_str(), (int)text.size(), nullptr, 0);
+    std::wstring out(size, L'\0');
+    MultiByteToWideChar(codePage, 0, text.c_str(), (int)text.size(), out.data(), size);
+    return out;
+}
+
+inline std::vector<std::string> SplitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+// Sets an environment variable of this process (and so of the programs it starts) for a scope.
+class EnvScope {
+public:
+    EnvScope(const wchar_t* name, const std::wstring& value) : m_name(name)
+    {
+        SetEnvironmentVariableW(name, value.c_str());
+    }
+    ~EnvScope() { SetEnvironmentVariableW(m_name, nullptr); }
+    EnvScope(const EnvScope&) = delete;
+    EnvScope& operator=(const EnvScope&) = delete;
+
+private:
+    const wchar_t* m_name;
+};
+
+// What the stand-in reader ("Lumora.exe" of the test programs) recorded: it appends
+// "cmdline=...", "probe=present|missing" and "ended" lines to the file named here.
+class StandInRecord {
+public:
+    explicit StandInRecord(const std::wstring& path) : m_path(path), m_env(L"LUMORA_STANDIN_RECORD", path)
+    {
+        DeleteFileW(path.c_str());
+    }
+    ~StandInRecord() { DeleteFileW(m_path.c_str()); }
+    std::vector<std::string> Lines() const { return SplitLines(ReadTextFile(m_path)); }
+    // The command lines the stand-in was started with.
+    std::vector<std::string> CommandLines() const
+    {
+        std::vector<std::string> out;
+        for (const std::string& line : Lines())
+            if (line.rfind("cmdline=", 0) == 0) out.push_back(line.substr(8));
+        return out;
+    }
+
+private:
+    std::wstring m_path;
+    EnvScope m_env;
+};
+
+// Takes a reader command line apart: "<quoted reader>" -request-url <outer>. The outer text is
+// the UTF-8 address "<base>/api/client_api2.php?lumora=<inner>", the inner one the ANSI request.
+// Returns the request text, or an explanation starting with "!" when the line is malformed.
+inline std::string DecodeReportCommandLine(const std::string& commandLine, const std::string& expectedReader)
+{
+    std::string head = "\"" + expectedReader + "\" -request-url ";
+    if (commandLine.rfind(head, 0) != 0) return "!unexpected start: " + commandLine;
+    std::string outer = commandLine.substr(head.size());
+    std::string address;
+    if (!Decode64(outer, &address)) return "!outer text does not decode: " + outer;
+    std::string base = Utf8(LUMORA_REPORT_BASE_URL) + "/api/client_api2.php?lumora=";
+    if (address.rfind(base, 0) != 0) return "!unexpected address: " + address;
+    std::string request;
+    if (!Decode64(address.substr(base.size()), &request)) return "!inner text does not decode: " + address;
+    return request;
+}
+
+// Makes the shell's "taskbarunpin" and "startunpin" verbs on .lnk files observable (Wine has no
+// pin verbs): each invocation runs VerbRecorder.exe, which appends "verb<tab>path" to a file.
+class VerbRecording {
+public:
+    explicit VerbRecording(const std::wstring& recordPath) : m_record(recordPath)
+    {
+        DeleteFileW(recordPath.c_str());
+        for (const wchar_t* verb : kVerbs) {
+            std::wstring command = L"\"" + TestBinPath(L"VerbRecorder.exe") + L"\" \"" + recordPath + L"\" " + verb +
+                                   L" \"%1\"";
+            SHSetValueW(HKEY_LOCAL_MACHINE, Key(verb).c_str(), nullptr, REG_SZ, command.c_str(),
+                        (DWORD)((command.size() + 1) * sizeof(wchar_t)));
+        }
+    }
+    ~VerbRecording()
+    {
+        for (const wchar_t* verb : kVerbs) {
+            std::wstring key = std::wstring(L"Software\\Classes\\lnkfile\\shell\\") + verb;
+            SHDeleteKeyW(HKEY_LOCAL_MACHINE, key.c_str());
+        }
+        DeleteFileW(m_record.c_str());
+    }
+    VerbRecording(const VerbRecording&) = delete;
+    VerbRecording& operator=(const VerbRecording&) = delete;
+
+    // The recorded "verb<tab>path" lines once count of them are there (the shell starts the
+    // recorders without waiting for them), or what there is after the timeout.
+    std::vector<std::string> Lines(size_t count, DWORD timeoutMs = 10000) const
+    {
+        DWORD start = GetTickCount();
+        std::vector<std::string> lines;
+        for (;;) {
+            lines = SplitLines(ReadTextFile(m_record));
+            if (lines.size() >= count || GetTickCount() - start > timeoutMs) return lines;
+            Sleep(50);
+        }
+    }
+
+private:
+    static constexpr const wchar_t* kVerbs[] = {L"taskbarunpin", L"startunpin"};
+    static std::wstring Key(const wchar_t* verb)
+    {
+        return std::wstring(L"Software\\Classes\\lnkfile\\shell\\") + verb + L"\\command";
+    }
+    std::wstring m_record;
+};
+
+// Ids of the running processes whose executable has this base name.
+inline std::vector<DWORD> ProcessesNamed(const std::wstring& exeName)
+{
+    std::vector<DWORD> ids;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return ids;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    if (Process32FirstW(snapshot, &entry)) {
+        do {
+            if (!lstrcmpiW(entry.szExeFile, exeName.c_str())) ids.push_back(entry.th32ProcessID);
+        } while (Process32NextW(snapshot, &entry));
+    }
+    CloseHandle(snapshot);
+    return ids;
+}
+
+// Waits for every process of that name to end; those still running after the timeout are
+// ended. Returns the exit code of the last one that ended by itself (or -1 when none did).
+inline long WaitForProcessesNamed(const std::wstring& exeName, DWORD timeoutMs)
+{
+    long exitCode = -1;
+    DWORD start = GetTickCount();
+    for (DWORD id : ProcessesNamed(exeName)) {
+        HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE, FALSE, id);
+        if (!process) continue;
+        DWORD elapsed = GetTickCount() - start;
+        if (WaitForSingleObject(process, elapsed < timeoutMs ? timeoutMs - elapsed : 0) == WAIT_OBJECT_0) {
+            DWORD code = 0;
+            GetExitCodeProcess(process, &code);
+            exitCode = (long)code;
+        } else {
+            TerminateProcess(process, 255);
+            WaitForSingleObject(process, 5000);
+        }
+        CloseHandle(process);
+    }
+    return exitCode;
+}
+
+// A program started for a test and ended by it at the latest when the object goes.
+class RunningProgram {
+public:
+    explicit RunningProgram(const std::wstring& commandLine)
+    {
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        std::wstring line = commandLine;
+        if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &m_info)) {
+            CloseHandle(m_info.hThread);
+            // Its module list (what ending it by file identity reads) exists once it runs.
+            for (int i = 0; i < 200 && !ModulesReady(); ++i) Sleep(25);
+        } else {
+            m_info = {};
+        }
+    }
+    ~RunningProgram()
+    {
+        if (!m_info.hProcess) return;
+        if (WaitForSingleObject(m_info.hProcess, 0) == WAIT_TIMEOUT) {
+            TerminateProcess(m_info.hProcess, 255);
+            WaitForSingleObject(m_info.hProcess, 5000);
+        }
+        CloseHandle(m_info.hProcess);
+    }
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
+
+    bool Started() const { return m_info.hProcess != nullptr; }
+    bool Running() const { return m_info.hProcess && WaitForSingleObject(m_info.hProcess, 0) == WAIT_TIMEOUT; }
+    DWORD Id() const { return m_info.dwProcessId; }
+
+private:
+    bool ModulesReady() const
+    {
+        HANDLE modules = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, m_info.dwProcessId);
+        if (modules == INVALID_HANDLE_VALUE) return false;
+        MODULEENTRY32W module{};
+        module.dwSize = sizeof module;
+        bool ready = Module32FirstW(modules, &module);
+        CloseHandle(modules);
+        return ready;
+    }
+    PROCESS_INFORMATION m_info{};
+};
+
+}  // namespace uninstall_test

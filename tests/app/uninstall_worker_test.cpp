@@ -1,0 +1,311 @@
+// The uninstall worker run in this process over a sample installation laid out in the prefix.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "app/app_state.h"
+#include "app/install_location.h"
+#include "app/uninstall_worker.h"
+#include "base/strings.h"
+#include "base/system_info.h"
+#include "tests/app/uninstall_test_support.h"
+#include "tests/support/debug_capture.h"
+#include "tests/support/sample_installation.h"
+#include "tests/support/test_env.h"
+
+using namespace uninstall_test;
+
+namespace {
+
+const char* const kFailureMessages[] = {
+    "Failed to delete uninstaller registry keys",
+    "Couldn't remove the shortcut",
+    "Couldn't remove installation directory",
+    "Couldn't remove cache directory",
+};
+
+void ResetAppState()
+{
+    free(g_app.reasons);
+    free(g_app.cacheDir);
+    free(g_app.installDir);
+    g_app = AppState{};
+    g_app.phase = PhaseFeedback;
+}
+
+std::string Joined(const std::vector<std::wstring>& lines)
+{
+    std::string all;
+    for (const auto& line : lines) all += Utf8(line) + "\n";
+    return all;
+}
+
+class UninstallWorkerTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        LoadOptionalFunctions();
+        ResetAppState();
+    }
+    void TearDown() override
+    {
+        if (m_layout) m_layout->Clean();
+        ResetAppState();
+    }
+
+    sample::Options BaseOptions()
+    {
+        sample::Options options;
+        options.readerSource = TestBinPath(L"Lumora.exe");
+        options.uninstallerSource = TestBinPath(L"Uninstaller.exe");
+        options.windows8 = IsOsVersion(kWin8, 0);
+        return options;
+    }
+
+    // Lays the installation out and points the run at it, as start-up would.
+    sample::SampleInstallation& LayOut(const sample::Options& options)
+    {
+        m_layout = std::make_unique<sample::SampleInstallation>(options);
+        std::wstring error;
+        EXPECT_TRUE(m_layout->LayOut(&error)) << Utf8(error);
+        g_app.installDir = WStrDup(m_layout->InstallDir().c_str());
+        ResolvePaths();
+        return *m_layout;
+    }
+
+    void ExpectAllAsIntended() { EXPECT_TRUE(m_layout->Mismatches().empty()) << Joined(m_layout->Mismatches()); }
+
+    std::unique_ptr<sample::SampleInstallation> m_layout;
+};
+
+TEST_F(UninstallWorkerTest, SilentRunRemovesTheInstallationAndKeepsWhatIsNotItsOwn)
+{
+    auto& layout = LayOut(BaseOptions());
+    StandInRecord record(L"C:\\lumora-scratch-reader.txt");
+    g_app.silent = true;
+    DebugCapture log;
+
+    EXPECT_EQ(UninstallWorker(), 0u);
+
+    ExpectAllAsIntended();
+    EXPECT_EQ(g_app.phase, PhaseFinished);
+    for (const char* message : kFailureMessages) EXPECT_FALSE(log.Contains(message)) << message << "\n" << log.Text();
+    // The report went to the installed reader, with no reasons in a silent run.
+    auto lines = record.CommandLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(DecodeReportCommandLine(lines[0], Utf8(layout.InstalledReader())),
+              "act=remove&token=tok-5f3a9c&reason=(null)&version=2.12.71");
+}
+
+TEST_F(UninstallWorkerTest, ReportCarriesTheTickedReasons)
+{
+    auto& layout = LayOut(BaseOptions());
+    StandInRecord record(L"C:\\lumora-scratch-reader.txt");
+    g_app.silent = true;  // no completion message to wait for
+    g_app.reasons = WStrDup(L"2,5,");
+    g_app.keepCache = true;
+
+    UninstallWorker();
+
+    auto lines = record.CommandLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(DecodeReportCommandLine(lines[0], Utf8(layout.InstalledReader())),
+              "act=remove&token=tok-5f3a9c&reason=2,5,&version=2.12.71");
+}
+
+TEST_F(UninstallWorkerTest, WaitsForTheReaderBeforeRemovingAnything)
+{
+    auto& layout = LayOut(BaseOptions());
+    StandInRecord record(L"C:\\lumora-scratch-reader.txt");
+    // The reader looks, after a while, whether the desktop shortcut (removed a few steps
+    // later) is still there; and it runs from a file the worker deletes afterwards.
+    EnvScope linger(L"LUMORA_STANDIN_LINGER_MS", L"1500");
+    EnvScope probe(L"LUMORA_STANDIN_PROBE", layout.DesktopShortcut());
+    g_app.silent = true;
+
+    UninstallWorker();
+
+    auto lines = record.Lines();
+    ASSERT_EQ(lines.size(), 3u) << ReadTextFile(L"C:\\lumora-scratch-reader.txt");
+    EXPECT_EQ(lines[1], "probe=present");
+    EXPECT_EQ(lines[2], "ended");
+    ExpectAllAsIntended();
+}
+
+TEST_F(UninstallWorkerTest, NoReportWithoutAToken)
+{
+    struct Case {
+        const char* name;
+        std::string content;  // token file content
+        bool file;
+    } cases[] = {
+        {"no token file", "", false},
+        {"empty token file", "", true},
+        {"token file starting with a zero byte", std::string("\0tok", 4), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sample::Options options = BaseOptions();
+        options.token.clear();
+        auto& layout = LayOut(options);
+        if (c.file) {
+            CreateDirectoryW(layout.TokenPath().substr(0, layout.TokenPath().find_last_of(L'\\')).c_str(), nullptr);
+            ASSERT_TRUE(WriteTextFile(layout.TokenPath(), c.content));
+        }
+        StandInRecord record(L"C:\\lumora-scratch-reader.txt");
+        g_app.silent = true;
+
+        UninstallWorker();
+
+        EXPECT_TRUE(record.Lines().empty());
+        ExpectAllAsIntended();
+        m_layout->Clean();
+        ResetAppState();
+    }
+}
+
+// What fails is logged with its message; every other step still runs.
+TEST_F(UninstallWorkerTest, FailuresAreLoggedAndTheRestGoesOn)
+{
+    struct Case {
+        const char* name;
+        std::function<void(sample::Options&)> change;
+        const char* message;  // null: nothing is logged
+    } cases[] = {
+        {"locked installed file", [](sample::Options& o) { o.lockedFile = true; },
+         "Couldn't remove installation directory"},
+        {"missing cache folder", [](sample::Options& o) { o.cacheMissing = true; }, "Couldn't remove cache directory"},
+        {"class key naming another program", [](sample::Options& o) { o.classCommandOfOtherProgram = true; },
+         "Failed to delete uninstaller registry keys"},
+        {"machine-wide entry of another installation", [](sample::Options& o) { o.machineEntryOfOtherInstallation = true; },
+         nullptr},
+        {"user's file in the installation folder", [](sample::Options& o) { o.userFileInInstallDir = true; }, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sample::Options options = BaseOptions();
+        c.change(options);
+        auto& layout = LayOut(options);
+        HANDLE locked = INVALID_HANDLE_VALUE;
+        if (options.lockedFile)
+            locked = CreateFileW(layout.LockedFilePath().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        g_app.silent = true;
+        DebugCapture log;
+
+        UninstallWorker();
+
+        if (locked != INVALID_HANDLE_VALUE) CloseHandle(locked);
+        ExpectAllAsIntended();
+        for (const char* message : kFailureMessages) {
+            bool expected = c.message && std::string(c.message) == message;
+            EXPECT_EQ(log.Contains(message), expected) << message << "\n" << log.Text();
+        }
+        m_layout->Clean();
+        ResetAppState();
+    }
+}
+
+TEST_F(UninstallWorkerTest, KeptCacheIsNotTouchedButBrowserDataGoes)
+{
+    sample::Options options = BaseOptions();
+    options.keepCache = true;
+    LayOut(options);
+    g_app.silent = true;
+    g_app.keepCache = true;
+
+    UninstallWorker();
+
+    ExpectAllAsIntended();
+}
+
+// An "InstallLocation" that names the reader's executable still means this installation.
+TEST_F(UninstallWorkerTest, MachineEntryNamingTheReaderIsRemoved)
+{
+    sample::Options options = BaseOptions();
+    options.machineLocationNamesReader = true;
+    LayOut(options);
+    g_app.silent = true;
+
+    UninstallWorker();
+
+    ExpectAllAsIntended();
+}
+
+TEST_F(UninstallWorkerTest, UnknownCacheFolderIsSkippedWithAMessage)
+{
+    sample::Options options = BaseOptions();
+    LayOut(options);
+    free(g_app.cacheDir);
+    g_app.cacheDir = nullptr;  // the local application-data folder could not be found
+    g_app.silent = true;
+    DebugCapture log;
+
+    UninstallWorker();
+
+    EXPECT_TRUE(log.Contains("Couldn't remove cache directory")) << log.Text();
+    // Nothing was removed relative to the working folder; the cache itself is untouched.
+    EXPECT_TRUE(PathExistsW(m_layout->CacheDir() + L"\\thumbs.db"));
+}
+
+// On a drive root the named files go, but the drive is not walked for empty folders.
+TEST_F(UninstallWorkerTest, DriveRootInstallationKeepsTheDrivesFolders)
+{
+    const std::wstring emptyFolder = L"C:\\lumora-empty-probe";
+    const std::wstring installedFile = L"C:\\Lumora.visualelementsmanifest.xml";
+    CreateDirectoryW(emptyFolder.c_str(), nullptr);
+    ASSERT_TRUE(WriteTextFile(installedFile, "<Application/>"));
+    g_app.installDir = WStrDup(L"C:\\");
+    g_app.silent = true;
+    DebugCapture log;
+
+    UninstallWorker();
+
+    bool emptyFolderKept = PathExistsW(emptyFolder);
+    RemoveDirectoryW(emptyFolder.c_str());
+    EXPECT_TRUE(emptyFolderKept);
+    EXPECT_FALSE(PathExistsW(installedFile));
+    EXPECT_TRUE(log.Contains("is a drive root")) << log.Text();
+    DeleteFileW(installedFile.c_str());
+}
+
+TEST_F(UninstallWorkerTest, WindowedRunShowsTheCompletionControlsAndSignalsTheWindow)
+{
+    LayOut(BaseOptions());
+    HWND window = CreateWindowW(L"STATIC", L"main", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HWND completed = CreateWindowW(L"BUTTON", L"done", WS_CHILD, 0, 0, 5, 5, window, nullptr, nullptr, nullptr);
+    HWND close = CreateWindowW(L"BUTTON", L"x", WS_CHILD, 0, 0, 5, 5, window, nullptr, nullptr, nullptr);
+    g_app.mainWindow = window;
+    g_app.completedButtonWindow = completed;
+    g_app.closeButtonWindow = close;
+    g_app.reasons = WStrDup(L"");
+    g_app.phase = PhaseUninstalling;
+
+    HANDLE thread = CreateThread(nullptr, 0, UninstallWorker, nullptr, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    DWORD finishedAt = 0, signalledAt = 0;
+    MSG message;
+    DWORD start = GetTickCount();
+    while (!signalledAt && GetTickCount() - start < 120000) {
+        if (!finishedAt && g_app.phase == PhaseFinished) finishedAt = GetTickCount();
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == UninstallDoneMessage && message.hwnd == window) signalledAt = GetTickCount();
+            DispatchMessageW(&message);
+        }
+        Sleep(5);
+    }
+    WaitForSingleObject(thread, 10000);
+    CloseHandle(thread);
+
+    ASSERT_NE(finishedAt, 0u);
+    ASSERT_NE(signalledAt, 0u);
+    EXPECT_GE(signalledAt - finishedAt, 900u);  // the completion page stays about a second
+    EXPECT_TRUE(IsWindowVisible(completed) || (GetWindowLongW(completed, GWL_STYLE) & WS_VISIBLE));
+    EXPECT_TRUE(GetWindowLongW(close, GWL_STYLE) & WS_VISIBLE);
+    ExpectAllAsIntended();
+    DestroyWindow(window);
+}
+
+}  // namespace

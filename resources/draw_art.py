@@ -151,16 +151,18 @@ def book_pts(cx, top, width, height, gap, dip):
 
 # ---- the images ---------------------------------------------------------------------------------
 
-def bar_strip(w, frame_h, unit, insets, frames):
-    """A strip of pill-shaped bars. The button window is clipped to a rounded rectangle whose
-    corner ellipses are half its width and height; the pill is inset (insets, in units) so that it
-    lies wholly inside that region, and its anti-aliased edge never meets the region's hard edge."""
+def bar_strip(w, frame_h, unit, box, radii, frames):
+    """A strip of rounded bars. The button window is clipped to a rounded-rectangle region with
+    corner ellipses of half its width and height, which leaves out its last column and row; `box`
+    (x0, y0, x1, y1 in units) and the corner `radii` (rx, ry, or None for a pill) keep the bar
+    wholly inside that region at 96 and higher DPI, so that its anti-aliased edge never meets the
+    region's hard edge."""
     strip = Image.new("RGBA", (w, frame_h * len(frames)), WHITE + (0,))
-    ix, iy = insets[0] * unit, insets[1] * unit
-    r = frame_h / 2 - iy
-    outer = round_rect_pts(ix, iy, w - ix, frame_h - iy, r, r)
+    x0, y0, x1, y1 = (v * unit for v in box)
+    rx, ry = (v * unit for v in radii) if radii else ((y1 - y0) / 2,) * 2
+    outer = round_rect_pts(x0, y0, x1, y1, rx, ry)
     t = unit  # the outline is one unit thick: exactly one pixel at 96 DPI
-    inner = round_rect_pts(ix + t, iy + t, w - ix - t, frame_h - iy - t, r - t, r - t)
+    inner = round_rect_pts(x0 + t, y0 + t, x1 - t, y1 - t, rx - t, ry - t)
     ring = ImageChops.subtract(shape_mask(w, frame_h, outer), shape_mask(w, frame_h, inner))
     for k, (fill, outline) in enumerate(frames):
         frame = Image.new("RGBA", (w, frame_h), WHITE + (0,))
@@ -251,10 +253,11 @@ def logo_image():
 
 
 def sky_colour(y):
-    """The sky's vertical gradient: the product blue through the text area, lightening below it."""
+    """The sky's vertical gradient: close to the product blue down to the text's last line (white
+    text keeps a 3:1 contrast there), then lightening quickly into the bottom band."""
     t = y / 403.0
-    ease = t ** 2.2
-    top, bottom = BLUE, (0x62, 0xB3, 0xFF)
+    ease = 0.25 * t ** 2 + 0.75 * t ** 12
+    top, bottom = BLUE, (0x60, 0xB0, 0xFF)
     return tuple(round(a + (b - a) * ease) for a, b in zip(top, bottom))
 
 
@@ -306,13 +309,13 @@ def background_image():
         img = over(img, layer(w, h, WHITE, disc, op))
 
     # Hills, back to front.
-    back = shape_mask(w, h, smooth_curve_pts(w, h, 352, [(12, 520, 0.9), (6, 230, 2.1)]))
+    back = shape_mask(w, h, smooth_curve_pts(w, h, 362, [(12, 520, 0.9), (6, 230, 2.1)]))
     img = over(img, layer(w, h, WHITE, back, 0.10))
-    front = shape_mask(w, h, smooth_curve_pts(w, h, 376, [(10, 640, 2.8), (5, 260, 0.4)]))
+    front = shape_mask(w, h, smooth_curve_pts(w, h, 384, [(10, 640, 2.8), (5, 260, 0.4)]))
     img = over(img, layer(w, h, WHITE, front, 0.16))
 
     # Clouds low on the left and right, clear of the text columns.
-    for cx, cy, scale, op in ((92, 318, 0.95, 0.20), (560, 292, 0.62, 0.14), (250, 344, 0.55, 0.12)):
+    for cx, cy, scale, op in ((92, 318, 0.95, 0.20), (252, 346, 0.55, 0.12), (548, 386, 0.7, 0.16)):
         cloud = shape_mask(w, h, *cloud_pts_list(cx, cy, scale)).filter(ImageFilter.GaussianBlur(2.4))
         img = over(img, layer(w, h, WHITE, cloud, op))
 
@@ -400,9 +403,10 @@ def main():
     save("logo.png", logo_image(), (278, 52))
     save("ring.png", ring_image(), (148, 148))
     save("background.png", background_image(), (600, 404))
-    # Completed button, 2 px per unit: white; hover very light blue; disabled light blue.
+    # Completed button, 2 px per unit: white; hover very light blue; disabled light blue. Its
+    # caption nearly fills the 230-unit control, so the bar takes the region's own wide shape.
     save("completed_button.png",
-         bar_strip(460, 96, 2, (3, 3), [(WHITE, None), ((0xEA, 0xF4, 0xFF), None), ((0xCC, 0xE5, 0xFF), None)]),
+         bar_strip(460, 96, 2, (1, 1, 228, 46), (56.5, 11), [(WHITE, None), ((0xEA, 0xF4, 0xFF), None), ((0xCC, 0xE5, 0xFF), None)]),
          (460, 288))
     # Keep-cache box on the white band: normal, checked, disabled, disabled and checked.
     save("keep_cache_box.png",
@@ -413,8 +417,8 @@ def main():
     save("reason_box.png",
          strip_of([check_box_frame(None, BLUE_PALE, None), check_box_frame(WHITE, None, BLUE)]),
          (14, 28))
-    save("use_again_button.png", bar_strip(78, 24, 1, (1.5, 1), [(BLUE, None), (BLUE_DARK, None)]), (78, 48))
-    save("uninstall_button.png", bar_strip(78, 24, 1, (1.5, 1), [(WHITE, BLUE), (BLUE, None)]), (78, 48))
+    save("use_again_button.png", bar_strip(78, 24, 1, (1, 2, 76, 21), None, [(BLUE, None), (BLUE_DARK, None)]), (78, 48))
+    save("uninstall_button.png", bar_strip(78, 24, 1, (1, 2, 76, 21), None, [(WHITE, BLUE), (BLUE, None)]), (78, 48))
     write_ico(os.path.join(OUT, "uninstaller.ico"), [icon_image(n) for n in (16, 32, 48, 256)])
 
 

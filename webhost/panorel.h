@@ -1,0 +1,102 @@
+#pragma once
+// Panorel.dll: Microsoft Edge WebView2 views inside windows that the host owns.
+//
+// The host names each view by its window handle. Everything runs on the host's UI thread,
+// which must be a single-threaded COM apartment (CoInitializeEx(COINIT_APARTMENTTHREADED)) with
+// a message loop: view creation completes, events arrive and script results come back there.
+//
+// Order of use:
+//   1. IsRuntimeInstalled()            where the host wants to know before creating views;
+//   2. SetEventCallbackFun(callbacks)  before the first InitInstance: a navigation for which no
+//                                      callback answers true is cancelled, the first one included;
+//   3. InitInstance(window, ...)       once per window that shows a view;
+//   4. Navigate, ExecuteScript, SetVisible, SetMuted, SetContextMenuShow as needed, and
+//      UpdateSize whenever the window's client area changes size;
+//   5. RemoveInstance(window)          before the window is destroyed and before unloading.
+//
+// The parameters are standard-library objects, so the host must be built with the same compiler
+// and standard library as Panorel.dll. No exception leaves any of these functions.
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+
+// What InitInstance needs to know about a view. The layout is part of the binary interface.
+struct InstanceOptions {
+    std::wstring url;                   // first page; empty: the view navigates nowhere at first
+    bool muted = false;                 // the view starts muted
+    bool contextMenuEnabled = true;     // false: only editable fields get the browser's menu
+    bool acceleratorKeysEnabled = true; // false: the browser's own shortcut keys are off
+    bool statusBarEnabled = true;       // false: no status bar
+    bool zoomEnabled = true;            // false: no zoom control, no pinch zoom
+};
+
+// The five flags sit right behind the string, one byte each, naturally aligned.
+static_assert(offsetof(InstanceOptions, muted) == sizeof(std::wstring), "InstanceOptions layout");
+static_assert(offsetof(InstanceOptions, contextMenuEnabled) == sizeof(std::wstring) + 1, "InstanceOptions layout");
+static_assert(offsetof(InstanceOptions, acceleratorKeysEnabled) == sizeof(std::wstring) + 2, "InstanceOptions layout");
+static_assert(offsetof(InstanceOptions, statusBarEnabled) == sizeof(std::wstring) + 3, "InstanceOptions layout");
+static_assert(offsetof(InstanceOptions, zoomEnabled) == sizeof(std::wstring) + 4, "InstanceOptions layout");
+static_assert(sizeof(bool) == 1, "one-byte bool");
+#if defined(_WIN64)
+static_assert(sizeof(std::wstring) == 32 && sizeof(InstanceOptions) == 40, "InstanceOptions layout (64-bit)");
+#else
+static_assert(sizeof(std::wstring) == 24 && sizeof(InstanceOptions) == 32, "InstanceOptions layout (32-bit)");
+#endif
+
+// Event codes of EventCallbackMap, with what the payload carries.
+enum WebViewEvent : int32_t {
+    NavigationStarting = 0,     // const wchar_t* URI; answer true to let it go on, false cancels
+    NavigationCompleted = 1,    // 1 when the navigation succeeded, else 0
+    NewWindowRequested = 2,     // const wchar_t* URI; the library marks the request handled
+    DocumentTitleChanged = 3,   // const wchar_t* title
+    FaviconChanged = 4,         // IStream* with the PNG image (AddRef it to keep it)
+    WebMessageReceived = 5,     // const wchar_t* message; the frame id is set for child frames
+    AcceleratorKeyPressed = 6,  // virtual-key code (key-down and system-key-down only)
+};
+
+// One pointer-sized value: text and the favicon stream as pointers, the other payloads as integers.
+using EventPayload = intptr_t;
+
+// Called on the UI thread with the view's window, the FrameId of the sending child frame (null
+// except for frame messages) and the payload. Only NavigationStarting uses the result. Texts are
+// valid during the call only; copy what you keep. A callback may call any export, including
+// SetEventCallbackFun and RemoveInstance for its own view.
+using EventCallback = std::function<bool(HWND window, const wchar_t* frameId, EventPayload payload)>;
+using EventCallbackMap = std::map<int32_t, EventCallback>;
+
+// Result of ExecuteScript: the run's result code and the script's value as JSON text (valid
+// during the call only).
+using ScriptCallback = std::function<void(HRESULT result, const wchar_t* resultJson)>;
+
+// Undecorated cdecl exports. Hosts may link Panorel's import library or look the names up with
+// GetProcAddress, typing the results with decltype(&InitInstance) and so on.
+#if defined(PANOREL_BUILDING)
+#define PANOREL_API extern "C"
+#else
+#define PANOREL_API extern "C" __declspec(dllimport)
+#endif
+
+// Starts creating a view in window (its parent); userDataFolder may be null (the runtime's
+// default). True when creation started; the view becomes usable later, on the UI thread.
+PANOREL_API bool __cdecl InitInstance(HWND window, const wchar_t* userDataFolder, const InstanceOptions& options);
+// Drops the window's view. True when the window had one.
+PANOREL_API bool __cdecl RemoveInstance(HWND window);
+// Sizes the view to the window's client area. True when the view exists.
+PANOREL_API bool __cdecl UpdateSize(HWND window);
+// True when the navigation was requested (NavigationStarting may still cancel it).
+PANOREL_API bool __cdecl Navigate(HWND window, const wchar_t* url);
+// Runs script in the main document (frameId null) or in the child frame with that FrameId (any
+// view's). The callback, which may be empty, gets the result later. True when accepted.
+PANOREL_API bool __cdecl ExecuteScript(HWND window, const wchar_t* frameId, const wchar_t* script, ScriptCallback callback);
+// Switches the browser's context menu on or off for the window; works before the view exists.
+PANOREL_API bool __cdecl SetContextMenuShow(HWND window, bool show);
+PANOREL_API bool __cdecl SetMuted(HWND window, bool muted);
+PANOREL_API bool __cdecl SetVisible(HWND window, bool visible);
+// Replaces the library's callbacks with a copy of callbacks. Always true.
+PANOREL_API bool __cdecl SetEventCallbackFun(const EventCallbackMap& callbacks);
+// True when a usable WebView2 runtime is installed.
+PANOREL_API bool __cdecl IsRuntimeInstalled();

@@ -1,0 +1,57 @@
+// ExecuteScript: script in a view's main document or in any tracked child frame.
+#include <windows.h>
+
+#include <cwchar>
+
+#include "webhost/com_object.h"
+#include "webhost/instance_table.h"
+#include "webhost/log.h"
+#include "webhost/panorel.h"
+
+namespace {
+
+// The first tracked frame with this id, over all records in table order: a frame id taken from
+// one window's events works with any window's handle.
+ICoreWebView2Frame* FindFrame(const wchar_t* frameId)
+{
+    const size_t length = wcslen(frameId);
+    for (WebViewInstance& record : g_instances.Records())
+        for (FrameEntry& entry : record.frames)
+            if (entry.id.size() == length && wmemcmp(entry.id.data(), frameId, length) == 0) return entry.frame;
+    return nullptr;
+}
+
+}  // namespace
+
+bool __cdecl ExecuteScript(HWND window, const wchar_t* frameId, const wchar_t* script, ScriptCallback callback)
+{
+    try {
+        WebViewInstance* record = g_instances.FindByWindow(window);
+        if (!script || !*script || !record || !record->webView) return false;
+        const bool reportResult = static_cast<bool>(callback);
+        // The handler owns its copy of the callback; it lives until the runtime releases it,
+        // independently of the record, so a result that comes after RemoveInstance still arrives.
+        auto handler = MakeHandler<ICoreWebView2ExecuteScriptCompletedHandler>(
+            [callback](HRESULT result, LPCWSTR resultJson) {
+                if (callback) callback(result, resultJson);
+                return S_OK;
+            });
+        if (!handler) return false;
+        ICoreWebView2ExecuteScriptCompletedHandler* completion = reportResult ? handler.Get() : nullptr;
+        if (!frameId) {
+            record->webView->ExecuteScript(script, completion);
+            return true;
+        }
+        ICoreWebView2Frame* frame = FindFrame(frameId);
+        ComPtr<ICoreWebView2Frame2> frame2;
+        if (frame && SUCCEEDED(frame->QueryInterface(IID_ICoreWebView2Frame2, reinterpret_cast<void**>(frame2.GetAddressOf()))) &&
+            frame2)
+            frame2->ExecuteScript(script, completion);
+        else
+            LogLine(L"ExecuteScript: no tracked frame %ls; nothing run", frameId);
+        return true;
+    } catch (...) {
+        LogLine(L"ExecuteScript failed: out of memory");
+        return false;
+    }
+}

@@ -1,0 +1,369 @@
+#include "ui/skin_control.h"
+
+#include <commctrl.h>
+#include <windowsx.h>
+
+#include "app/app_state.h"
+#include "base/debug_log.h"
+#include "base/messages.h"
+#include "base/strings.h"
+#include "ui/back_buffer.h"
+#include "ui/control_painters.h"
+#include "ui/dpi.h"
+#include "ui/rotation.h"
+#include "ui/window_helpers.h"
+
+namespace {
+constexpr UINT_PTR kSubclassId = 0;
+constexpr int kSplitArrowUnits = 18;  // width of a split button's arrow part
+constexpr int kCheckBoxStripUnits = 16;
+}  // namespace
+
+SkinControl::SkinControl() : fontName(WStrDup(Translate(L"Microsoft YaHei"))) {}
+
+SkinControl::~SkinControl()
+{
+    if (window) {
+        RemoveWindowSubclass(window, SkinControlProc, kSubclassId);
+        if (tooltipWindow) {
+            UpdateTooltip(false);
+            DestroyWindow(tooltipWindow);
+            tooltipWindow = nullptr;
+        }
+        DestroyWindow(window);
+        window = nullptr;
+    }
+}
+
+bool SkinControl::CreateSkinControl(int32_t id, int x, int y, int width, int height, const wchar_t* text,
+                                    int32_t controlKind)
+{
+    return CreateSkinControl(g_app.mainWindow, id, x, y, width, height, text, controlKind);
+}
+
+bool SkinControl::CreateSkinControl(HWND parent, int32_t id, int x, int y, int width, int height,
+                                    const wchar_t* text, int32_t controlKind)
+{
+    commandId = id;
+    kind = controlKind;
+    window = CreateWindowExW(WS_EX_WINDOWEDGE, L"Button", L"", WS_CHILD | WS_VISIBLE, x, y, width, height, parent,
+                             nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (!window) {
+        DebugLog(L"CreateSkinControl: the control window for command %d cannot be created (error %lu)", id,
+                 GetLastError());
+        return false;
+    }
+    SetWindowSubclass(window, SkinControlProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
+    if (text) caption.reset(WStrDup(text));
+    tooltipWindow = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
+                                    CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window, nullptr,
+                                    GetModuleHandleW(nullptr), nullptr);
+    return true;
+}
+
+void SkinControl::SetStripImage(int resourceId, const std::vector<int32_t>& stateCodes)
+{
+    if (resourceId == imageId || stateCodes.empty()) return;
+    imageId = resourceId;
+    image.Release();
+    LoadPngResource(image, resourceId);
+    stateList = stateCodes;
+    imageWidth = image.Width();
+    frameHeight = image.Height() / static_cast<int32_t>(stateList.size());
+}
+
+void SkinControl::SetChecked(bool value)
+{
+    if (value == checked) return;
+    checked = value;
+    if (!window) return;
+    RECT client{};
+    GetClientRect(window, &client);
+    if (colors.checkedText == 0) {
+        // Only the box changes: repaint its strip of the control.
+        int strip = ScaleX(window, kCheckBoxStripUnits);
+        if (kind == KindCheckBox) {
+            client.right = client.left + strip;
+        } else if (kind == KindCheckBoxAfterText) {
+            client.left = client.right - strip;
+        }
+    }
+    InvalidateRect(window, &client, FALSE);
+}
+
+void SkinControl::ApplyRoundRegion()
+{
+    Rect r = ClientRectOf(window);
+    HRGN region = CreateRoundRectRgn(0, 0, r.width, r.height, r.width / 2, r.height / 2);
+    // The system owns the region once it is the window's; it is freed here only on failure.
+    if (region && !SetWindowRgn(window, region, TRUE)) DeleteObject(region);
+}
+
+StateColors SkinControl::SelectColors() const
+{
+    StateColors result{colors.textNormal, colors.backNormal, colors.borderNormal};
+    if (kind == KindCheckBox && colors.checkedText != 0) {
+        if (checked) result.text = colors.checkedText;
+    } else if (!enabled) {
+        result = {colors.textDisabled, colors.backDisabled, colors.borderDisabled};
+    } else if (hovered || checked) {
+        result.text = colors.textHover;
+        result.background = (checked && colors.checkedBack != 0) ? colors.checkedBack : colors.backHover;
+        result.border = colors.borderHover;
+    }
+    return result;
+}
+
+int SkinControl::SelectFrame() const
+{
+    if (stateList.size() < 2) return 0;
+    int last[6] = {-1, -1, -1, -1, -1, -1};
+    for (size_t i = 0; i < stateList.size(); ++i) {
+        int32_t code = stateList[i];
+        if (code >= StateHover && code <= StateCheckedDisabled) last[code] = static_cast<int>(i);
+    }
+    if (!enabled) {
+        if (checked && last[StateCheckedDisabled] >= 0) return last[StateCheckedDisabled];
+        return last[StateDisabled] >= 0 ? last[StateDisabled] : 0;
+    }
+    if (!checked && !hovered) return 0;
+    if (checked && last[StateChecked] >= 0) return last[StateChecked];
+    return last[StateHover] >= 0 ? last[StateHover] : 0;
+}
+
+void SkinControl::DrawStripFrame(Gdiplus::Graphics& graphics, const Rect& destination) const
+{
+    if (image.Empty()) return;
+    BeginRotation(*this, graphics, destination);
+    Gdiplus::PixelOffsetMode previous = graphics.GetPixelOffsetMode();
+    graphics.SetPixelOffsetMode(defaultPixelOffset ? Gdiplus::PixelOffsetModeDefault : Gdiplus::PixelOffsetModeHalf);
+    graphics.DrawImage(image.bitmap(), destination.ToRectF(), 0.0f,
+                       static_cast<Gdiplus::REAL>(SelectFrame() * frameHeight),
+                       static_cast<Gdiplus::REAL>(imageWidth), static_cast<Gdiplus::REAL>(frameHeight),
+                       Gdiplus::UnitPixel);
+    graphics.SetPixelOffsetMode(previous);
+    EndRotation(*this, graphics);
+}
+
+void SkinControl::UpdateTooltip(bool add)
+{
+    if (!tooltipWindow) return;
+    UniqueWStr text(WStrDup(Translate(tooltipText.get())));
+    TOOLINFOW tool{};
+    tool.cbSize = sizeof(tool);  // 48 bytes in the 32-bit program
+    tool.uFlags = TTF_SUBCLASS;
+    tool.hwnd = window;
+    tool.uId = 0;
+    GetClientRect(window, &tool.rect);
+    tool.hinst = nullptr;
+    tool.lpszText = text.get();
+    tool.lParam = 0;
+    bool adding = add && tooltipText && tooltipText.get()[0] != L'\0';
+    SendMessageW(tooltipWindow, adding ? TTM_ADDTOOLW : TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+void SkinControl::NotifyParent(bool post)
+{
+    // All 32 bits of the id: -1 arrives as 0xFFFFFFFF, whose low word is 0xFFFF.
+    WPARAM wParam = static_cast<WPARAM>(static_cast<uint32_t>(commandId));
+    LPARAM lParam = (kind == KindSplitButton && arrowHot) ? 1 : 0;
+    HWND parent = GetParent(window);
+    if (post) {
+        PostMessageW(parent, WM_COMMAND, wParam, lParam);
+    } else {
+        SendMessageW(parent, WM_COMMAND, wParam, lParam);
+    }
+}
+
+void SkinControl::StopRepeat()
+{
+    repeatState = 0;
+    KillTimer(window, RepeatTimer);
+    KillTimer(window, RepeatTickTimer);
+}
+
+void SkinControl::OnPointerMove(int x, int /*y*/)
+{
+    if (!hovered) {
+        TRACKMOUSEEVENT track{};
+        track.cbSize = sizeof(track);
+        track.dwFlags = TME_LEAVE;
+        track.hwndTrack = window;
+        track.dwHoverTime = 0;
+        if (TrackMouseEvent(&track)) {
+            hovered = true;
+            if (enabled && hoverRepaint) InvalidateRect(window, nullptr, TRUE);
+        }
+    }
+    if (hovered && kind == KindSplitButton) {
+        Rect client = ClientRectOf(window);
+        bool hot = x > client.width - ScaleX(window, kSplitArrowUnits);
+        if (hot != arrowHot) {
+            arrowHot = hot;
+            if (!enabled) {
+                SetCursor(CachedCursor(IDC_ARROW));
+                return;
+            }
+            if (hoverRepaint) InvalidateRect(window, nullptr, TRUE);
+        }
+    }
+    SetCursor(CachedCursor(enabled && handCursor ? IDC_HAND : IDC_ARROW));
+}
+
+void SkinControl::OnLeave()
+{
+    if (!enabled) return;
+    SetCursor(CachedCursor(IDC_ARROW));
+    hovered = false;
+    if (hoverRepaint) InvalidateRect(window, nullptr, TRUE);
+    if (repeatState != 0) StopRepeat();
+}
+
+void SkinControl::OnPress()
+{
+    if ((static_cast<uint32_t>(GetMessageExtraInfo()) & kTouchSignatureMask) == kTouchSignatureMask) {
+        // Made from touch or pen input: no hover, and mouse moves are ignored for a moment.
+        mouseTracking = false;
+        hovered = false;
+        SetTimer(window, TouchGuardTimer, 100, nullptr);
+        return;
+    }
+    if (autoRepeat) {
+        repeatState = 1;
+        SetTimer(window, RepeatTimer, 500, nullptr);
+    }
+}
+
+void SkinControl::OnRelease(int x, int y)
+{
+    if (!enabled) return;
+    if (!PointInRect(ClientRectOf(window), x, y)) return;
+    if (kind == KindCheckBox || kind == KindCheckBoxAfterText) SetChecked(!checked);
+    if (repeatState != 2) NotifyParent(false);
+    if (repeatState != 0) StopRepeat();
+}
+
+void SkinControl::OnTimer(UINT_PTR id)
+{
+    switch (id) {
+    case RepeatTimer:
+        repeatState = 2;
+        KillTimer(window, RepeatTimer);
+        SetTimer(window, RepeatTickTimer, 100, nullptr);
+        break;
+    case RepeatTickTimer:
+        NotifyParent(true);
+        break;
+    case TouchGuardTimer:
+        KillTimer(window, TouchGuardTimer);
+        mouseTracking = true;
+        break;
+    default:
+        break;
+    }
+}
+
+void SkinControl::OnEnable(bool value)
+{
+    if (value == enabled) return;
+    enabled = value;
+    hovered = false;
+    InvalidateRect(window, nullptr, TRUE);
+}
+
+void SkinControl::OnWindowGone()
+{
+    // The window was destroyed under the control (by itself, or with its parent): forget the
+    // handles so that the destructor never touches a handle the system may reuse.
+    RemoveWindowSubclass(window, SkinControlProc, kSubclassId);
+    window = nullptr;
+    // The system made the control's top-level window the tooltip's owner: when only the
+    // control's window goes, its tooltip has to go with it here.
+    if (tooltipWindow && IsWindow(tooltipWindow)) DestroyWindow(tooltipWindow);
+    tooltipWindow = nullptr;
+}
+
+LRESULT CALLBACK SkinControl::SkinControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                                              UINT_PTR /*subclassId*/, DWORD_PTR refData)
+{
+    auto* control = reinterpret_cast<SkinControl*>(refData);
+    switch (message) {
+    case WM_SIZE:
+        control->UpdateTooltip(false);
+        control->UpdateTooltip(true);
+        return 0;
+    case WM_ENABLE:
+        control->OnEnable(wParam != 0);
+        return 0;
+    case WM_PAINT:
+        PaintSkinControl(*control);
+        return 1;
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_NCHITTEST:
+        return HTCLIENT;
+    case WM_TIMER:
+        control->OnTimer(wParam);
+        break;
+    case WM_MOUSEMOVE:
+        if (control->mouseTracking) control->OnPointerMove(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        break;
+    case WM_LBUTTONDOWN:
+        control->OnPress();
+        break;
+    case WM_LBUTTONUP:
+        control->OnRelease(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        break;
+    case WM_MOUSELEAVE:
+        control->OnLeave();
+        break;
+    case WM_NCDESTROY: {
+        control->OnWindowGone();
+        return DefSubclassProc(hwnd, message, wParam, lParam);
+    }
+    default:
+        break;
+    }
+    return DefSubclassProc(hwnd, message, wParam, lParam);
+}
+
+void PaintSkinControl(SkinControl& control)
+{
+    HWND window = control.window;
+    PaintScope paint(window);
+    Rect r = ClientRectOf(window);
+    BackBuffer buffer(window, r);
+    {
+        Gdiplus::Graphics graphics(buffer.dc());
+        graphics.SetSmoothingMode(Gdiplus::SmoothingModeHighQuality);
+        graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintClearTypeGridFit);
+        graphics.SetCompositingQuality(Gdiplus::CompositingQualityHighQuality);
+        graphics.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
+        graphics.SetPageUnit(Gdiplus::UnitPixel);
+
+        if (control.transparent) {
+            if (!control.capturedBackground) {
+                // Once in the control's life: the parent's pixels beneath it become its background.
+                Rect place = ChildRectInParent(window);
+                HBITMAP pixels = CaptureWindowPixels(GetParent(window), place.x, place.y, r.width, r.height);
+                if (pixels) {
+                    control.capturedBackground.reset(Gdiplus::Bitmap::FromHBITMAP(pixels, nullptr));
+                    DeleteObject(pixels);
+                }
+            }
+            if (control.capturedBackground) {
+                Gdiplus::PixelOffsetMode previous = graphics.GetPixelOffsetMode();
+                graphics.SetPixelOffsetMode(control.defaultPixelOffset ? Gdiplus::PixelOffsetModeDefault
+                                                                       : Gdiplus::PixelOffsetModeHalf);
+                graphics.DrawImage(control.capturedBackground.get(), r.ToRectF(), 0.0f, 0.0f,
+                                   static_cast<Gdiplus::REAL>(r.width), static_cast<Gdiplus::REAL>(r.height),
+                                   Gdiplus::UnitPixel);
+                graphics.SetPixelOffsetMode(previous);
+            }
+        }
+
+        StateColors colors = control.SelectColors();
+        if (ControlPainter painter = PainterForKind(control.kind)) painter(graphics, control, colors, r);
+    }
+    buffer.Blit(paint.dc());
+}

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -306,6 +307,47 @@ TEST_F(UninstallWorkerTest, WindowedRunShowsTheCompletionControlsAndSignalsTheWi
     EXPECT_TRUE(GetWindowLongW(close, GWL_STYLE) & WS_VISIBLE);
     ExpectAllAsIntended();
     DestroyWindow(window);
+}
+
+// Unpinning (Vista to 8.1) and the registered-application values (Windows 8 only) depend on
+// the version the system reports: the same uninstall runs under each.
+TEST(UninstallUnderWindowsVersions, PinsAndRegisteredApplications)
+{
+    if (!RequestedWindowsVersion().empty()) GTEST_SKIP() << "this is the child run";
+    for (const wchar_t* version : {L"win7", L"win8", L"win81", L"win10"}) {
+        EXPECT_EQ(RunSelfUnderWindowsVersion(version, L"UninstallWorkerTest.UnderRequestedWindowsVersion"), 0)
+            << Utf8(version);
+    }
+}
+
+TEST_F(UninstallWorkerTest, UnderRequestedWindowsVersion)
+{
+    const std::wstring version = RequestedWindowsVersion();
+    if (version.empty()) GTEST_SKIP() << "run by UninstallUnderWindowsVersions.PinsAndRegisteredApplications";
+    const bool pins = version != L"win10";
+    ASSERT_EQ(IsOsVersion(kWin8, 0), version == L"win8");
+    ASSERT_EQ(IsOsAtLeast(kWin10), version == L"win10");
+    sample::Options options = BaseOptions();
+    options.programsAsFolder = version == L"win7";
+    auto& layout = LayOut(options);
+    VerbRecording verbs(L"C:\\lumora-scratch-verbs.txt");
+    g_app.silent = true;
+
+    UninstallWorker();
+
+    ExpectAllAsIntended();
+    // Both verbs on the all-users and then on the user's start-menu shortcut.
+    auto lines = verbs.Lines(pins ? 4 : 1, pins ? 10000 : 2000);
+    std::sort(lines.begin(), lines.end());
+    std::vector<std::string> expected;
+    if (pins) {
+        for (const char* verb : {"startunpin", "taskbarunpin"}) {
+            for (bool common : {true, false})
+                expected.push_back(std::string(verb) + "\t" + Utf8(layout.StartMenuShortcut(common)));
+        }
+        std::sort(expected.begin(), expected.end());
+    }
+    EXPECT_EQ(lines, expected);
 }
 
 }  // namespace

@@ -89,7 +89,8 @@ void ShadowWindow::RenderShadow(uint32_t* pixels, HWND hooked, const RECT& r) co
             if (d < E) {
                 alpha = static_cast<uint32_t>(D);
             } else if (d <= R) {
-                double value = D * (1.0 - (d - E) / (K + 1));
+                // D x (1 - (d - E) / (K + 1)), ordered so that whole distances give exact values.
+                double value = D * ((K + 1) - (d - E)) / (K + 1);
                 alpha = value > 0 ? static_cast<uint32_t>(value) : 0;
             }
             if (alpha != 0) {

@@ -78,7 +78,13 @@ bool RelaunchFromTemp()
         RecordError(Translate(L"Failed to copy uninstaller to temp directory"));
         return false;
     }
-    UniqueWStr arguments(BuildRelaunchArguments(g_app.installDir, g_app.silent));
+    // The copy removes the installation folder, which cannot go while it is a program's working
+    // folder: the copy starts in the temporary folder instead of inheriting this one, and so is
+    // told the installation's full path (a relative /d would mean another folder there).
+    UniqueWStr fullInstallDir(PathNormalize(g_app.installDir));
+    UniqueWStr tempDir(PathParent(tempPath.get()));
+    if (tempDir) SetCurrentDirectoryW(tempDir.get());
+    UniqueWStr arguments(BuildRelaunchArguments(fullInstallDir ? fullInstallDir.get() : g_app.installDir, g_app.silent));
     UniqueHandle process(LaunchProcess(tempPath.get(), arguments.get(), false));
     // The copy cannot delete itself; the system does it at the next restart.
     MoveFileExW(tempPath.get(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);

@@ -12,8 +12,9 @@ wchar_t* FindInstallDir();
 // "<temporary folder>\orv~inst.exe", or null after logging why. Caller frees.
 wchar_t* GetTempUninstallerPath();
 // When running from the installation folder: copies this program to the temporary folder,
-// starts the copy with /d "<installDir>" (and /s), schedules the copy's deletion at the next
-// restart and returns true (this process is then to end).
+// starts the copy there (not in a working folder it would keep from being removed) with
+// /d "<full path of installDir>" (and /s), schedules the copy's deletion at the next restart
+// and returns true (this process is then to end).
 bool RelaunchFromTemp();
 // The arguments of the relaunched copy: /d "<folder>" <mode>. Trailing backslashes of the
 // folder are doubled, so that the closing quote still closes it. Caller frees.

@@ -36,6 +36,18 @@ std::wstring ProcessSid()
 
 HANDLE NoToken() { return nullptr; }
 
+// Wine's explorer creates the desktop and its taskbar when a program first asks for the
+// desktop window, a moment later; without a display there is never a taskbar.
+HWND WaitForTaskbar()
+{
+    GetDesktopWindow();
+    for (int waited = 0; waited < 5000; waited += 50) {
+        if (HWND taskbar = FindWindowW(L"Shell_TrayWnd", nullptr)) return taskbar;
+        Sleep(50);
+    }
+    return nullptr;
+}
+
 // Supplied answers of the account database, through the real look-up.
 DWORD g_netCalls = 0;
 DWORD g_privilege = USER_PRIV_USER;
@@ -168,7 +180,7 @@ TEST(DesktopUserIdentity, NoSessionUserNameCountsAsAdministrator)
 
 TEST(DesktopUserScopeTest, ShellTokenIsAPrimaryCopyOfTheTaskbarUsersToken)
 {
-    HWND taskbar = FindWindowW(L"Shell_TrayWnd", nullptr);
+    HWND taskbar = WaitForTaskbar();
     UniqueHandle token(GetShellUserToken());
     if (!taskbar) {
         EXPECT_FALSE(token) << "no taskbar, yet a token";
@@ -185,7 +197,7 @@ TEST(DesktopUserScopeTest, ShellTokenIsAPrimaryCopyOfTheTaskbarUsersToken)
 TEST(DesktopUserScopeTest, ImpersonatesForItsLifetimeOnly)
 {
     LoadOptionalFunctions();
-    if (!FindWindowW(L"Shell_TrayWnd", nullptr)) GTEST_SKIP() << "no taskbar window without a display";
+    if (!WaitForTaskbar()) GTEST_SKIP() << "no taskbar window without a display";
     ASSERT_FALSE(ThreadHasToken());
     {
         DesktopUserScope scope(false);  // Wine: guest at the desktop, so this acts

@@ -294,8 +294,9 @@ TEST_F(TreeTest, NeverFollowsALinkOutOfTheTree)
     ASSERT_TRUE(MakeDir(outside + L"\\inner"));
     ASSERT_TRUE(WriteTextFile(outside + L"\\inner\\also.txt", "also"));
     std::wstring link = root + L"\\sub1\\link", emptyLink = root + L"\\empty link";
-    ASSERT_TRUE(MakeHostSymlink(outside, link));
-    ASSERT_TRUE(MakeHostSymlink(emptyOutside, emptyLink));
+    ScopedHostLink linkToFiles(outside, link), linkToEmpty(emptyOutside, emptyLink);
+    ASSERT_TRUE(linkToFiles.ok());
+    ASSERT_TRUE(linkToEmpty.ok());
     DWORD attributes = GetFileAttributesW(link.c_str());
     ASSERT_EQ(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT,
               attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
@@ -313,9 +314,6 @@ TEST_F(TreeTest, NeverFollowsALinkOutOfTheTree)
     if (IsHostLink(link)) {
         EXPECT_TRUE(log.Contains("Left link")) << log.Text();
     }
-
-    RemoveHostLink(link);
-    RemoveHostLink(emptyLink);
 }
 
 TEST_F(FilesTest, EntryPathsBeyondTheWalkBufferAreSkippedNotCut)

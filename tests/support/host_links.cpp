@@ -26,25 +26,47 @@ std::wstring UnixName(const std::wstring& path)
     return wide;
 }
 
-// Wine starts a Unix program given by a "\\?\unix\..." path as a native process.
-bool RunHostTool(const wchar_t* tool, const std::wstring& arguments)
+std::wstring ShellQuoted(const std::wstring& text) { return L"'" + text + L"'"; }
+
+// Runs script with the host's /bin/sh and returns its exit status, or -1. Wine starts a Unix
+// program given by a "\\?\unix\..." path, but its process handle neither waits for the program
+// nor carries its exit status: the script leaves its status in a file, moved into place at
+// the end, and this waits for that file.
+int RunHostShell(const std::wstring& script)
 {
-    std::wstring application = std::wstring(L"\\\\?\\unix") + tool;
-    std::wstring commandLine = std::wstring(tool) + L" " + arguments;
+    static LONG counter = 0;
+    wchar_t temp[MAX_PATH];
+    if (!GetTempPathW(MAX_PATH, temp)) return -1;
+    std::wstring status = std::wstring(temp) + L"lumora-host-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                          std::to_wstring(InterlockedIncrement(&counter));
+    std::wstring unixStatus = UnixName(status);
+    if (unixStatus.empty()) return -1;
+    DeleteFileW(status.c_str());
+    std::wstring commandLine = L"/bin/sh -c \"" + script + L"; echo $? > " + ShellQuoted(unixStatus + L".tmp") +
+                               L"; mv " + ShellQuoted(unixStatus + L".tmp") + L" " + ShellQuoted(unixStatus) + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
-    if (!CreateProcessW(application.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &info))
-        return false;
-    bool ended = WaitForSingleObject(info.hProcess, 30000) == WAIT_OBJECT_0;
-    if (!ended) TerminateProcess(info.hProcess, 1);
+    if (!CreateProcessW(L"\\\\?\\unix\\bin\\sh", &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &info))
+        return -1;
     CloseHandle(info.hThread);
     CloseHandle(info.hProcess);
-    return ended;
+    for (int waited = 0; waited < 15000; waited += 20) {
+        HANDLE file = CreateFileW(status.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            char text[16] = {};
+            DWORD got = 0;
+            ReadFile(file, text, sizeof text - 1, &got, nullptr);
+            CloseHandle(file);
+            DeleteFileW(status.c_str());
+            return atoi(text);
+        }
+        Sleep(20);
+    }
+    return -1;
 }
-
-std::wstring Quoted(const std::wstring& text) { return L"\"" + text + L"\""; }
 }  // namespace
 
 bool HostLinksAvailable() { return UnixNameFunction() != nullptr; }
@@ -52,30 +74,20 @@ bool HostLinksAvailable() { return UnixNameFunction() != nullptr; }
 bool IsHostLink(const std::wstring& path)
 {
     std::wstring unixPath = UnixName(path);
-    if (unixPath.empty()) return false;
-    // test -L exits 0 for a link; Wine does not pass a native exit code back reliably, so the
-    // answer travels as a file written next to nothing else.
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    std::wstring marker = std::wstring(temp) + L"lumora-islink.txt";
-    DeleteFileW(marker.c_str());
-    std::wstring script = L"-c " + Quoted(L"test -L '" + unixPath + L"' && touch '" + UnixName(marker) + L"'");
-    RunHostTool(L"/bin/sh", script);
-    bool link = GetFileAttributesW(marker.c_str()) != INVALID_FILE_ATTRIBUTES;
-    DeleteFileW(marker.c_str());
-    return link;
+    return !unixPath.empty() && RunHostShell(L"test -L " + ShellQuoted(unixPath)) == 0;
 }
 
 bool MakeHostSymlink(const std::wstring& target, const std::wstring& link)
 {
     std::wstring unixTarget = UnixName(target), unixLink = UnixName(link);
     if (unixTarget.empty() || unixLink.empty()) return false;
-    return RunHostTool(L"/bin/ln", L"-s " + Quoted(unixTarget) + L" " + Quoted(unixLink)) && IsHostLink(link);
+    return RunHostShell(L"ln -sn " + ShellQuoted(unixTarget) + L" " + ShellQuoted(unixLink)) == 0;
 }
 
 bool RemoveHostLink(const std::wstring& link)
 {
     std::wstring unixLink = UnixName(link);
-    if (unixLink.empty() || !IsHostLink(link)) return false;
-    return RunHostTool(L"/bin/rm", L"-f " + Quoted(unixLink)) && !IsHostLink(link);
+    if (unixLink.empty()) return false;
+    // rm -f on a link removes the link; test -L first so that nothing else is ever removed.
+    return RunHostShell(L"test -L " + ShellQuoted(unixLink) + L" && rm -f " + ShellQuoted(unixLink)) == 0;
 }

@@ -12,3 +12,22 @@ bool MakeHostSymlink(const std::wstring& target, const std::wstring& link);
 bool RemoveHostLink(const std::wstring& link);
 // True when path is a symbolic link on the host side (dangling links included).
 bool IsHostLink(const std::wstring& path);
+
+// A host link for one scope: made at construction, removed (the link only) at the end, also
+// when the test fails half-way.
+class ScopedHostLink {
+public:
+    ScopedHostLink(const std::wstring& target, const std::wstring& link)
+        : m_link(link), m_ok(MakeHostSymlink(target, link)) {}
+    ~ScopedHostLink()
+    {
+        if (m_ok) RemoveHostLink(m_link);
+    }
+    ScopedHostLink(const ScopedHostLink&) = delete;
+    ScopedHostLink& operator=(const ScopedHostLink&) = delete;
+    bool ok() const { return m_ok; }
+
+private:
+    std::wstring m_link;
+    bool m_ok;
+};

@@ -125,11 +125,14 @@ void DesktopUserScope::Begin(bool actAsDesktopUser, HANDLE (*shellUserToken)())
     // Active as soon as the decision is made: reverting without an impersonation is harmless,
     // and the thread must not keep a half-started one.
     m_active = true;
+    // A thread that already impersonates gets that identity back at the end, not the process's.
+    OpenThreadToken(GetCurrentThread(), TOKEN_IMPERSONATE | TOKEN_QUERY, TRUE, m_previous.put());
     UniqueHandle token(shellUserToken ? shellUserToken() : nullptr);
     if (token) ImpersonateLoggedOnUser(token.get());
 }
 
 DesktopUserScope::~DesktopUserScope()
 {
-    if (m_active) RevertToSelf();
+    if (!m_active) return;
+    if (!m_previous || !SetThreadToken(nullptr, m_previous.get())) RevertToSelf();
 }

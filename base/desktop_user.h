@@ -3,6 +3,8 @@
 // elevated with another account's credentials.
 #include <windows.h>
 
+#include "base/handles.h"
+
 // Cached once per process (thread-safe); the strings are borrowed, never freed by callers.
 const wchar_t* GetProcessUserSid();    // "S-1-5-21-..." or null
 const wchar_t* GetSessionUserName();   // the session's user name or null
@@ -18,6 +20,7 @@ bool ShouldActAsDesktopUserGiven(bool force, bool osAtLeastWin7, bool adminMembe
 HANDLE GetShellUserToken();
 
 // Impersonates the desktop user on this thread while it lives, when ShouldActAsDesktopUser(force).
+// A scope opened while the thread already impersonates puts that impersonation back at its end.
 class DesktopUserScope {
 public:
     explicit DesktopUserScope(bool force);
@@ -33,4 +36,5 @@ public:
 private:
     void Begin(bool actAsDesktopUser, HANDLE (*shellUserToken)());
     bool m_active = false;
+    UniqueHandle m_previous;  // the thread's token before this scope, if it had one
 };

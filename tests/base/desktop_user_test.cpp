@@ -244,6 +244,42 @@ TEST(DesktopUserScopeTest, InsideAStandardUsersImpersonationDoesNothing)
     }
 }
 
+// The id of the token the calling thread impersonates with, 0 when it does not.
+static LUID ThreadTokenId()
+{
+    UniqueHandle token;
+    TOKEN_STATISTICS statistics{};
+    DWORD bytes = 0;
+    if (!OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, TRUE, token.put()) ||
+        !GetTokenInformation(token.get(), TokenStatistics, &statistics, sizeof statistics, &bytes))
+        return LUID{};
+    return statistics.TokenId;
+}
+
+TEST(DesktopUserScopeTest, NestedScopeGivesTheOuterImpersonationBack)
+{
+    // The desktop user's token is a full administrator's: a forced scope inside another
+    // impersonation impersonates again, and must not end the outer one at its close.
+    LoadOptionalFunctions();
+    if (!WaitForTaskbar()) GTEST_SKIP() << "no taskbar window without a display";
+    UniqueHandle outerToken(GetShellUserToken());
+    ASSERT_TRUE(outerToken);
+    ThreadImpersonation outer(outerToken.get());
+    ASSERT_TRUE(outer.ok());
+    LUID outerId = ThreadTokenId();
+    ASSERT_NE(0u, outerId.LowPart | static_cast<DWORD>(outerId.HighPart));
+    {
+        DesktopUserScope inner(true);
+        EXPECT_TRUE(inner.active());
+        LUID innerId = ThreadTokenId();
+        EXPECT_FALSE(innerId.LowPart == outerId.LowPart && innerId.HighPart == outerId.HighPart);
+    }
+    ASSERT_TRUE(ThreadHasToken()) << "the inner scope ended the outer impersonation";
+    LUID after = ThreadTokenId();
+    EXPECT_EQ(outerId.LowPart, after.LowPart);
+    EXPECT_EQ(outerId.HighPart, after.HighPart);
+}
+
 TEST(DesktopUserScopeTest, NeverOnVista)
 {
     if (RequestedWindowsVersion().empty()) {

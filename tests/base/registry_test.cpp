@@ -66,18 +66,28 @@ protected:
     void Clean()
     {
         for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
-            UniqueHkey open;
-            if (RegOpenKeyExW(root, key.c_str(), 0, WRITE_DAC, open.put()) == ERROR_SUCCESS) {
-                // Undo a deny-all list left by a failed test before removing.
-                SetSecurityInfo(open.get(), SE_REGISTRY_KEY, DACL_SECURITY_INFORMATION, nullptr, nullptr, nullptr,
-                                nullptr);
-            }
-            open.reset();
+            OpenUp(root, key);  // undo deny-all lists a failed test may have left
             SHDeleteKeyW(root, key.c_str());
         }
         RegDeleteKeyExW(HKEY_LOCAL_MACHINE, (key + L"64").c_str(), KEY_WOW64_64KEY, 0);
         RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\LumoraTests");  // only once it is empty
         RegDeleteKeyW(HKEY_LOCAL_MACHINE, L"Software\\LumoraTests");
+    }
+    // Gives the key and everything below it a null list (full access for everyone).
+    static void OpenUp(HKEY root, const std::wstring& path)
+    {
+        UniqueHkey dac;
+        if (RegOpenKeyExW(root, path.c_str(), 0, WRITE_DAC, dac.put()) != ERROR_SUCCESS) return;
+        SetSecurityInfo(dac.get(), SE_REGISTRY_KEY, DACL_SECURITY_INFORMATION, nullptr, nullptr, nullptr, nullptr);
+        dac.reset();
+        UniqueHkey list;
+        if (RegOpenKeyExW(root, path.c_str(), 0, KEY_ENUMERATE_SUB_KEYS, list.put()) != ERROR_SUCCESS) return;
+        wchar_t name[256];
+        for (DWORD i = 0;; ++i) {
+            DWORD units = 256;
+            if (RegEnumKeyExW(list.get(), i, name, &units, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+            OpenUp(root, path + L"\\" + name);
+        }
     }
     std::wstring key;
 };
@@ -269,6 +279,28 @@ TEST_F(RegistryTest, UnlockWritesASingleFullAccessEntryForTheCaller)
     EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, key));
 
     RegUnlockKey(HKEY_CURRENT_USER, (key + L"\\missing").c_str());  // gives up quietly
+}
+
+TEST_F(RegistryTest, RefusedTreeRemovalFallsBackToTheBareKey)
+{
+    // SHDeleteKeyW cannot open a key whose list denies everyone; deleting the key alone still
+    // works where the right to delete is granted (Wine grants it), so the key goes.
+    SetString(HKEY_CURRENT_USER, key + L"\\bare", L"v", L"x");
+    DenyEveryone(HKEY_CURRENT_USER, key + L"\\bare");
+    EXPECT_TRUE(RegRemoveKey(false, HKEY_CURRENT_USER, (key + L"\\bare").c_str()));
+    UniqueHkey gone;
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND,
+              RegOpenKeyExW(HKEY_CURRENT_USER, (key + L"\\bare").c_str(), 0, READ_CONTROL, gone.put()));
+
+    // With a sub-key the bare deletion cannot help either: the removal reports failure.
+    SetString(HKEY_CURRENT_USER, key + L"\\parent\\child", L"v", L"x");
+    DenyEveryone(HKEY_CURRENT_USER, key + L"\\parent");
+    EXPECT_FALSE(RegRemoveKey(false, HKEY_CURRENT_USER, (key + L"\\parent").c_str()));
+    EXPECT_EQ(ERROR_SUCCESS,
+              RegOpenKeyExW(HKEY_CURRENT_USER, (key + L"\\parent").c_str(), 0, READ_CONTROL, gone.put()));
+    gone.reset();
+    EXPECT_TRUE(RegRemoveKey(true, HKEY_CURRENT_USER, (key + L"\\parent").c_str()));
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, key + L"\\parent"));
 }
 
 TEST_F(RegistryTest, UnlockFlagRemovesAKeyThatDeniesTheUser)

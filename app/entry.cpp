@@ -10,12 +10,15 @@
 #include "app/uninstall_worker.h"
 #include "base/system_info.h"
 #include "ui/gdiplus_include.h"
+#include "ui/main_window.h"
 
 namespace {
 // The windowed road: the main window and its message loop.
 int RunWindowed()
 {
-    return 1;
+    if (!RegisterMainWindowClass()) return 1;
+    if (!OpenMainWindow()) return 1;
+    return RunMessageLoop();
 }
 }  // namespace
 

@@ -1,0 +1,58 @@
+#pragma once
+// The uninstaller's frameless main window: the feedback page, the turning progress ring while
+// the uninstall runs, and the thank-you page, chosen by g_app.phase. It starts the uninstall
+// worker and closes itself when the worker reports that it is done.
+#include <windows.h>
+
+#include "ui/geometry.h"
+
+class SkinControl;
+
+constexpr const wchar_t* MainWindowClassName = L"LUMORA_PDF_INSTALLER_FRAME";
+
+// Commands the controls (and Enter / Esc through the dialog keys) send to the main window.
+constexpr int CmdUninstall = 1;
+constexpr int CmdClose = 2;
+
+// The progress ring: timer id 1 on the main window, every 10 ms, 4 degrees a tick.
+constexpr UINT_PTR RingTimer = 1;
+constexpr UINT kRingPeriodMs = 10;
+constexpr int kRingStepDegrees = 4;
+
+// The main window's controls, in creation order; each lives in a process-wide slot.
+enum MainControlSlot : int {
+    CompletedButton,
+    KeepCacheBox,
+    CloseButton,
+    UseAgainButton,
+    UninstallButton,
+    ReasonBox1,  // ReasonBox1 + n - 1 is reason n (1 to 5)
+    ReasonBox2,
+    ReasonBox3,
+    ReasonBox4,
+    ReasonBox5,
+    kMainControlCount
+};
+// The control of a slot; null before CreateMainWindow has filled it.
+SkinControl* MainControl(int slot);
+
+// Registers the window class; false when the system refuses it.
+bool RegisterMainWindowClass();
+// Scale, language, the check that the reader is installed (a warning box when it is not), the
+// window with its controls, centred and shown. False when no window was opened.
+bool OpenMainWindow();
+// Creates g_app.mainWindow and its ten controls (replacing any earlier ones). Called once by
+// OpenMainWindow; g_app.mainWindow stays null when the window cannot be created.
+void CreateMainWindow();
+LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Draws the page of the current phase into a back buffer and copies it to paintDc.
+void PaintMainWindow(HWND window, HDC paintDc);
+// On CmdUninstall in the feedback phase: takes the page's choices, hides the page, ends the
+// running readers and starts the ring and the worker thread.
+void StartUninstall();
+// On each ring tick: turns the ring, or repaints the page once and stops when the worker is done.
+void OnRingTimer();
+// The ring's rectangle in the main window's client coordinates.
+Rect RingRect();
+// Closes the main window unless the uninstall is running.
+void RequestClose();

@@ -159,8 +159,9 @@ bool DeleteFileOrMissing(const wchar_t* path)
 
 bool DeleteTreeKeeping(const wchar_t* folder, const WStrList* keep, int* keptCount)
 {
+    if (!folder) return false;
     wchar_t entryPath[kEntryPathUnits];
-    if (!folder || !BuildEntryPath(entryPath, folder, L"*.*")) {
+    if (!BuildEntryPath(entryPath, folder, L"*.*")) {
         DebugLog(L"Cannot list %s: the path is too long", folder);
         return false;
     }

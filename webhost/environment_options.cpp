@@ -1,18 +1,13 @@
 #include "webhost/environment_options.h"
 
-#include <objbase.h>
-
 #include <atomic>
+#include <cstring>
 #include <cwchar>
-#include <memory>
 #include <new>
 
-namespace {
+#include "webhost/cotask_memory.h"
 
-struct CoTaskMemDeleter {
-    void operator()(void* p) const { CoTaskMemFree(p); }
-};
-using CoTaskString = std::unique_ptr<wchar_t, CoTaskMemDeleter>;
+namespace {
 
 // A CoTaskMemAlloc copy of text; null for null text. ok is false when memory ran out.
 wchar_t* CoTaskCopy(const wchar_t* text, bool& ok)

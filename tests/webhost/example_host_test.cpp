@@ -1,0 +1,106 @@
+// The example host, run as it ships beside Panorel.dll with the stand-in runtime (which plays
+// navigations through when LUMORA_STANDIN_AUTONAVIGATE is 1): it opens its window, shows a view,
+// loads the first page, runs a script, follows its window's size and removes the view on close.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/debug_capture.h"
+#include "tests/support/test_env.h"
+
+namespace {
+
+struct FindWindowOf {
+    DWORD pid;
+    HWND found;
+};
+
+HWND ExampleWindow(DWORD pid)
+{
+    FindWindowOf search{pid, nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<FindWindowOf*>(data);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            wchar_t name[64] = {};
+            GetClassNameW(window, name, 64);
+            if (owner == s->pid && std::wstring(name) == L"PanorelExample") {
+                s->found = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+bool WaitFor(const ChildDebugCapture& capture, const std::string& fragment, DWORD pid, DWORD timeoutMs = 20000)
+{
+    for (DWORD waited = 0; waited < timeoutMs; waited += 20) {
+        if (capture.Contains(fragment, pid)) return true;
+        Sleep(20);
+    }
+    return false;
+}
+
+}  // namespace
+
+TEST(ExampleHost, ShowsNavigatesRunsScriptResizesAndRemovesItsView)
+{
+    ChildDebugCapture capture;
+    ASSERT_TRUE(capture.Ok());
+    SetEnvironmentVariableW(L"LUMORA_STANDIN_AUTONAVIGATE", L"1");
+    std::wstring command = L"\"" + TestBinPath(L"PanorelExample.exe") + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    BOOL started = CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, TestBinDir().c_str(), &startup,
+                                  &process);
+    SetEnvironmentVariableW(L"LUMORA_STANDIN_AUTONAVIGATE", nullptr);
+    ASSERT_TRUE(started) << GetLastError();
+    const DWORD pid = process.dwProcessId;
+
+    EXPECT_TRUE(WaitFor(capture, "PanorelExample: script result: null", pid)) << capture.Text(pid);
+    HWND window = ExampleWindow(pid);
+    EXPECT_NE(window, nullptr);
+    if (window) {
+        SetWindowPos(window, nullptr, 0, 0, 500, 400, SWP_NOMOVE | SWP_NOZORDER);
+        EXPECT_TRUE(WaitFor(capture, "PanorelExample: view resized to", pid)) << capture.Text(pid);
+        wchar_t title[128] = {};
+        GetWindowTextW(window, title, 128);
+        EXPECT_EQ(std::wstring(title), L"https://www.lumorareader.com/") << "the page's title became the window's";
+        PostMessageW(window, WM_CLOSE, 0, 0);
+    }
+    if (WaitForSingleObject(process.hProcess, 20000) != WAIT_OBJECT_0) {
+        ADD_FAILURE() << "the example did not end";
+        TerminateProcess(process.hProcess, 99);
+        WaitForSingleObject(process.hProcess, 5000);
+    }
+    DWORD exitCode = 1;
+    GetExitCodeProcess(process.hProcess, &exitCode);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    EXPECT_EQ(exitCode, 0u);
+
+    // What the example did, in order.
+    const std::vector<std::string> steps = {
+        "PanorelExample: runtime found",
+        "PanorelExample: view requested",
+        "PanorelExample: navigating to https://www.lumorareader.com/",
+        "PanorelExample: title: https://www.lumorareader.com/",
+        "PanorelExample: page loaded",
+        "PanorelExample: script result: null",
+        "PanorelExample: view resized to",
+        "PanorelExample: view removed",
+    };
+    const std::string log = capture.Text(pid);
+    size_t from = 0;
+    for (const std::string& step : steps) {
+        size_t at = log.find(step, from);
+        EXPECT_NE(at, std::string::npos) << "missing or out of order: " << step << "\n" << log;
+        if (at != std::string::npos) from = at + step.size();
+    }
+}

@@ -181,6 +181,8 @@ TEST_F(UninstallWorkerTest, FailuresAreLoggedAndTheRestGoesOn)
         {"missing cache folder", [](sample::Options& o) { o.cacheMissing = true; }, "Couldn't remove cache directory"},
         {"class key naming another program", [](sample::Options& o) { o.classCommandOfOtherProgram = true; },
          "Failed to delete uninstaller registry keys"},
+        {"locked start-menu shortcut", [](sample::Options& o) { o.lockedStartMenuShortcut = true; },
+         "Couldn't remove the shortcut"},
         {"machine-wide entry of another installation", [](sample::Options& o) { o.machineEntryOfOtherInstallation = true; },
          nullptr},
         {"user's file in the installation folder", [](sample::Options& o) { o.userFileInInstallDir = true; }, nullptr},
@@ -191,8 +193,11 @@ TEST_F(UninstallWorkerTest, FailuresAreLoggedAndTheRestGoesOn)
         c.change(options);
         auto& layout = LayOut(options);
         HANDLE locked = INVALID_HANDLE_VALUE;
-        if (options.lockedFile)
-            locked = CreateFileW(layout.LockedFilePath().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (options.lockedFile || options.lockedStartMenuShortcut) {
+            std::wstring path = options.lockedFile ? layout.LockedFilePath() : layout.StartMenuShortcut(false);
+            locked = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            ASSERT_NE(locked, INVALID_HANDLE_VALUE);
+        }
         g_app.silent = true;
         DebugCapture log;
 

@@ -61,6 +61,7 @@ struct Options {
     bool keepCache = false;
     bool userFileInInstallDir = false;  // a file the installation did not put there
     bool lockedFile = false;            // the caller keeps liblumora.dll open (see LockedFilePath)
+    bool lockedStartMenuShortcut = false;  // the caller keeps the user's start-menu shortcut open
     std::string token = "tok-5f3a9c";   // report token (ANSI); empty: no token file
 };
 
@@ -404,7 +405,10 @@ private:
         AddShortcut(m_desktop + L"\\Other Reader.lnk", Fate::Kept, L"another program's desktop shortcut");
         AddShortcut(m_quickLaunch + L"\\" + kDisplayName + L".lnk", Fate::Gone, L"quick launch shortcut");
         AddShortcut(StartMenuShortcut(true), Fate::Gone, L"all users' start menu shortcut");
-        AddShortcut(StartMenuShortcut(false), Fate::Gone, L"user's start menu shortcut");
+        if (m_options.lockedStartMenuShortcut)
+            AddShortcut(StartMenuShortcut(false), Fate::Kept, L"user's start menu shortcut, kept open by another program");
+        else
+            AddShortcut(StartMenuShortcut(false), Fate::Gone, L"user's start menu shortcut");
         if (m_options.programsAsFolder) {
             std::wstring folder = m_programs + L"\\" + kDisplayName;
             AddShortcut(folder + L"\\" + kDisplayName + L".lnk", Fate::Gone, L"shortcut in the programs folder's group");

@@ -17,6 +17,7 @@ namespace {
 constexpr UINT_PTR kSubclassId = 0;
 constexpr int kSplitArrowUnits = 18;  // width of a split button's arrow part
 constexpr int kCheckBoxStripUnits = 16;
+static_assert(sizeof(void*) != 4 || sizeof(TOOLINFOW) == 48, "the tool description of the 32-bit program");
 }  // namespace
 
 SkinControl::SkinControl() : fontName(WStrDup(Translate(L"Microsoft YaHei"))) {}

@@ -5,8 +5,10 @@
 #include <string>
 
 #include "tests/support/test_env.h"
+#include "tests/ui/test_strips.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/dpi.h"
+#include "ui/skin_control.h"
 
 namespace {
 
@@ -90,6 +92,26 @@ TEST(WindowDpiUnderDisplaySetting, MeasuresAndScales)
         EXPECT_EQ(ScaleX(top.hwnd(), 600), 900);
         EXPECT_EQ(ScaleY(top.hwnd(), 404), 606);
         EXPECT_EQ(static_cast<int>(600 * ScreenUiScale()), 900);
+
+        // Painters scale their units: a check box's 14-unit box 2 units below its top.
+        SkinControl box;
+        ASSERT_TRUE(box.CreateSkinControl(top.hwnd(), -1, 10, 10, 150, 30, nullptr, KindCheckBox));
+        box.transparent = true;
+        box.autoSize = false;
+        box.SetStripImage(TEST_STRIP_TWO, {1, 3});
+        InvalidateRect(box.window, nullptr, TRUE);
+        UpdateWindow(box.window);
+        uitest::Pixels pixels(box.window);
+        EXPECT_EQ(pixels.BoundsNotEqual(uitest::kParentFill, Rect{0, 0, 40, 30}), (Rect{0, 3, 21, 21}));
+
+        // A split button's arrow part is 18 units wide: 27 pixels.
+        SkinControl split;
+        ASSERT_TRUE(split.CreateSkinControl(top.hwnd(), 1, 10, 50, 100, 30, nullptr, KindSplitButton));
+        uitest::PointerTo(split.window, 74, 10);
+        uitest::SendMouse(split.window, WM_MOUSEMOVE, 74, 10);
+        EXPECT_TRUE(split.arrowHot);
+        uitest::SendMouse(split.window, WM_MOUSEMOVE, 73, 10);
+        EXPECT_FALSE(split.arrowHot);
     }
 }
 

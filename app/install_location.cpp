@@ -14,6 +14,7 @@
 #include "base/strings.h"
 #include "base/str_list.h"
 
+#include <cstdlib>
 #include <shlobj.h>
 
 namespace {
@@ -25,6 +26,12 @@ constexpr const wchar_t* kTempUninstallerName = L"orv~inst.exe";
 
 void ResolvePaths()
 {
+    // An empty /d names no folder: taken as it stands it would mean the working folder.
+    if (g_app.installDir && !g_app.installDir[0]) {
+        DebugLog(L"The folder given with /d is empty: the installation is looked for instead");
+        free(g_app.installDir);
+        g_app.installDir = nullptr;
+    }
     if (!g_app.installDir) g_app.installDir = FindInstallDir();
     // Joined onto a missing folder, "Lumora" would be a relative path: then there is no cache.
     UniqueWStr localAppData(GetKnownFolder(CSIDL_LOCAL_APPDATA, false));

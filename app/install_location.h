@@ -3,7 +3,7 @@
 // never works from inside the folder it removes.
 #include <windows.h>
 
-// Fills g_app.installDir (unless /d set it) and g_app.cacheDir (null when the local
+// Fills g_app.installDir (unless /d named a folder) and g_app.cacheDir (null when the local
 // application-data folder cannot be found: the cache step is then skipped).
 void ResolvePaths();
 // The per-user uninstall entry's "InstallLocation", else the machine-wide one, else the

@@ -69,6 +69,12 @@ bool DeleteInstalledFiles()
 
 void RemoveInstallation()
 {
+    // Without a folder every name below would be taken relative to the working folder.
+    if (!g_app.installDir || !g_app.installDir[0]) {
+        DebugLog(L"No installation folder is known: no installed file or folder is removed");
+        RecordError(Translate(L"Couldn't remove installation directory"));
+        return;
+    }
     bool ok = DeleteInstalledFiles();
     // Emptied folders go with the installation; on a drive root that walk would cover the disk.
     if (IsDriveRoot(g_app.installDir))

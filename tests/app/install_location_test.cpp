@@ -103,6 +103,20 @@ TEST_F(InstallLocationTest, ResolvePathsKeepsTheGivenFolderAndFindsTheCache)
     EXPECT_EQ(std::wstring(reader.get()), dir.path() + L"\\Lumora.exe");
 }
 
+TEST_F(InstallLocationTest, EmptyFolderFromTheCommandLineMeansNone)
+{
+    ScratchDir dir(L"registered");
+    SetLocation(HKEY_CURRENT_USER, dir.path());
+    g_app.installDir = WStrDup(L"");
+    DebugCapture log;
+
+    ResolvePaths();
+
+    ASSERT_NE(g_app.installDir, nullptr);
+    EXPECT_EQ(std::wstring(g_app.installDir), dir.path());
+    EXPECT_TRUE(log.Contains("/d is empty")) << log.Text();
+}
+
 // The copy splits its command line by the usual rules: what it reads back must be the folder
 // and the mode that were meant, whatever the folder ends in.
 TEST_F(InstallLocationTest, RelaunchArgumentsReadBackAsTheFolderAndTheMode)

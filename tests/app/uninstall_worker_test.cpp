@@ -263,6 +263,7 @@ TEST_F(UninstallWorkerTest, DriveRootInstallationKeepsTheDrivesFolders)
     const std::wstring installedFile = L"C:\\Lumora.visualelementsmanifest.xml";
     CreateDirectoryW(emptyFolder.c_str(), nullptr);
     ASSERT_TRUE(WriteTextFile(installedFile, "<Application/>"));
+    m_layout = std::make_unique<sample::SampleInstallation>(BaseOptions());  // cleans up afterwards
     g_app.installDir = WStrDup(L"C:\\");
     g_app.silent = true;
     DebugCapture log;
@@ -275,6 +276,29 @@ TEST_F(UninstallWorkerTest, DriveRootInstallationKeepsTheDrivesFolders)
     EXPECT_FALSE(PathExistsW(installedFile));
     EXPECT_TRUE(log.Contains("is a drive root")) << log.Text();
     DeleteFileW(installedFile.c_str());
+}
+
+// Called without a folder, the worker must not take the installed names relative to the
+// working folder.
+TEST_F(UninstallWorkerTest, NoFolderTouchesNothingInTheWorkingFolder)
+{
+    m_layout = std::make_unique<sample::SampleInstallation>(BaseOptions());  // cleans up afterwards
+    ScratchDir dir(L"working");
+    CreateDirectoryW((dir / L"empty").c_str(), nullptr);
+    ASSERT_TRUE(WriteTextFile(dir / L"Panorel.dll", "not ours"));
+    wchar_t previous[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, previous);
+    SetCurrentDirectoryW(dir.path().c_str());
+    g_app.installDir = WStrDup(L"");
+    g_app.silent = true;
+    DebugCapture log;
+
+    UninstallWorker();
+
+    SetCurrentDirectoryW(previous);
+    EXPECT_TRUE(PathExistsW(dir / L"empty"));
+    EXPECT_TRUE(PathExistsW(dir / L"Panorel.dll"));
+    EXPECT_TRUE(log.Contains("Couldn't remove installation directory")) << log.Text();
 }
 
 TEST_F(UninstallWorkerTest, WindowedRunShowsTheCompletionControlsAndSignalsTheWindow)

@@ -10,6 +10,7 @@ packages=(
     xvfb xauth x11-utils xdotool imagemagick
     fonts-wqy-microhei fonts-liberation
     python3 python3-pil
+    locales
 )
 
 need=()

@@ -205,6 +205,21 @@ inline std::wstring WindowText(HWND window)
     return buffer;
 }
 
+// Where a person clicks on the window, in 96-DPI units (the middle of each control's box).
+namespace layout {
+struct Point {
+    int x;
+    int y;
+};
+// Reason boxes 1 to 5: their 14-unit box sits 2 units below each row's top.
+constexpr Point ReasonBox(int n) { return {95 + 7, 135 + 25 * (n - 1) + 2 + 7}; }
+constexpr Point KeepCacheBox{15 + 7, 372 + 2 + 7};
+constexpr Point CloseCross{565 + 6, 22 + 6};
+constexpr Point UseAgainButton{419 + 39, 370 + 12};
+constexpr Point UninstallButton{507 + 39, 370 + 12};
+constexpr Point CompletedButton{185 + 115, 230 + 24};
+}  // namespace layout
+
 // The main window of a running uninstaller, driven with real input.
 class MainWindow {
 public:
@@ -243,6 +258,25 @@ public:
             last = std::move(now);
         }
     }
+    // Waits until the feedback page has been painted: each check box narrows itself to its
+    // caption on its first paint, and the page's pixels then stop changing.
+    Screenshot CaptureFeedbackPage(DWORD timeoutMs = 30000) const
+    {
+        DWORD start = GetTickCount();
+        while (GetTickCount() - start < timeoutMs && Exists()) {
+            int boxes = 0, unsized = 0;
+            for (HWND child = GetWindow(m_window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+                RECT r{};
+                GetWindowRect(child, &r);
+                if (!IsWindowVisible(child) || r.bottom - r.top != Y(20)) continue;
+                ++boxes;
+                if (r.right - r.left == X(300) || r.right - r.left == X(250)) ++unsized;
+            }
+            if (boxes == 6 && unsized == 0) break;
+            Sleep(50);
+        }
+        return CaptureSettled(timeoutMs);
+    }
     // Polls the screen until the test accepts a capture; an empty capture after the timeout.
     template <typename Test>
     Screenshot WaitForScreen(Test test, DWORD timeoutMs) const
@@ -258,6 +292,7 @@ public:
 
     // Presses and releases the left button at a point given in units, with real input.
     void ClickUnits(int x, int y) const { ClickPixels(X(x), Y(y)); }
+    void Click(layout::Point point) const { ClickUnits(point.x, point.y); }
     void ClickPixels(int clientX, int clientY) const
     {
         RECT r = ScreenRect();
@@ -267,6 +302,23 @@ public:
         Sleep(60);
         SendMouse(MOUSEEVENTF_LEFTUP);
         Sleep(60);
+    }
+    // Presses at a point (units), moves the pointer by (dx, dy) pixels in steps, releases.
+    void DragUnits(int x, int y, int dx, int dy) const
+    {
+        RECT r = ScreenRect();
+        int startX = r.left + X(x), startY = r.top + Y(y);
+        MoveTo(startX, startY);
+        SendMouse(MOUSEEVENTF_LEFTDOWN);
+        Sleep(100);
+        const int steps = 10;
+        for (int i = 1; i <= steps; ++i) {
+            MoveTo(startX + dx * i / steps, startY + dy * i / steps);
+            Sleep(40);
+        }
+        Sleep(100);
+        SendMouse(MOUSEEVENTF_LEFTUP);
+        Sleep(200);
     }
     // Moves the pointer away from the window's controls (onto the desktop).
     void PointerAway() const
@@ -294,6 +346,16 @@ private:
         input.mi.dwFlags = flags;
         SendInput(1, &input, sizeof input);
     }
+    // An absolute move of the pointer to a screen point, as a mouse sends it.
+    static void MoveTo(int x, int y)
+    {
+        INPUT input{};
+        input.type = INPUT_MOUSE;
+        input.mi.dx = MulDiv(x, 65536, GetSystemMetrics(SM_CXSCREEN));
+        input.mi.dy = MulDiv(y, 65536, GetSystemMetrics(SM_CYSCREEN));
+        input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+        SendInput(1, &input, sizeof input);
+    }
     static void SendKey(WORD key, bool up)
     {
         INPUT input{};
@@ -307,20 +369,4 @@ private:
     HWND m_window = nullptr;
     int m_dpi = 96;
 };
-
-// Where a person clicks on the window, in 96-DPI units (the middle of each control's box).
-namespace layout {
-struct Point {
-    int x;
-    int y;
-};
-// Reason boxes 1 to 5: their 14-unit box sits 2 units below each row's top.
-constexpr Point ReasonBox(int n) { return {95 + 7, 135 + 25 * (n - 1) + 2 + 7}; }
-constexpr Point KeepCacheBox{15 + 7, 372 + 2 + 7};
-constexpr Point CloseCross{565 + 6, 22 + 6};
-constexpr Point UseAgainButton{419 + 39, 370 + 12};
-constexpr Point UninstallButton{507 + 39, 370 + 12};
-constexpr Point CompletedButton{185 + 115, 230 + 24};
-}  // namespace layout
-
 }  // namespace window_driver

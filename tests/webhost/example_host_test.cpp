@@ -17,23 +17,22 @@ struct FindWindowOf {
     HWND found;
 };
 
+BOOL CALLBACK MatchExampleWindow(HWND window, LPARAM data)
+{
+    auto* search = reinterpret_cast<FindWindowOf*>(data);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    if (owner != search->pid || std::wstring(name) != L"PanorelExample") return TRUE;
+    search->found = window;
+    return FALSE;
+}
+
 HWND ExampleWindow(DWORD pid)
 {
     FindWindowOf search{pid, nullptr};
-    EnumWindows(
-        [](HWND window, LPARAM data) -> BOOL {
-            auto* s = reinterpret_cast<FindWindowOf*>(data);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(window, &owner);
-            wchar_t name[64] = {};
-            GetClassNameW(window, name, 64);
-            if (owner == s->pid && std::wstring(name) == L"PanorelExample") {
-                s->found = window;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    EnumWindows(MatchExampleWindow, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 

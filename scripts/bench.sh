@@ -9,8 +9,11 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
     "$root/scripts/build.sh" "$build" x86_64 -DLUMORA_TESTS=ON
 fi
 build=$(cd "$build" && pwd)
-cmake --build "$build" --target ui_bench -j"$(nproc)"
+cmake --build "$build" --target ui_bench ring_bench -j"$(nproc)"
 arch=$(sed -n 's/^LUMORA_ARCH:[A-Z]*=//p' "$build/CMakeCache.txt")
 "$root/scripts/make-prefix.sh" "$build/wineprefix" "$arch"
-exec xvfb-run -a -s "-screen 0 1280x1024x24" \
+xvfb-run -a -s "-screen 0 1280x1024x24" \
     "$root/scripts/wine-exec" "$build/wineprefix" "$arch" "$build/tests/bin/ui_bench.exe" "$reps"
+# The main window's ring: frame time, ticks reaching the screen, CPU of the paced loop (5 s runs).
+exec xvfb-run -a -s "-screen 0 1280x1024x24" \
+    "$root/scripts/wine-exec" "$build/wineprefix" "$arch" "$build/tests/bin/ring_bench.exe" "$reps" 5

@@ -13,3 +13,14 @@ ComPtr<T> Adopt(T* object)
     *owner.GetAddressOf() = object;
     return owner;
 }
+
+// The object's Interface, or null when it does not offer it (a newer interface the installed
+// runtime may lack).
+template <typename Interface>
+ComPtr<Interface> QueryAs(IUnknown* object)
+{
+    ComPtr<Interface> typed;
+    if (object && FAILED(object->QueryInterface(__uuidof(Interface), reinterpret_cast<void**>(typed.GetAddressOf()))))
+        typed.Reset();
+    return typed;
+}

@@ -46,19 +46,6 @@ std::wstring NewFrameId()
     return length > 0 ? std::wstring(text, static_cast<size_t>(length - 1)) : std::wstring();
 }
 
-// The first tracked entry of frame, over the records in table order.
-struct FrameOwner {
-    WebViewInstance* record = nullptr;
-    FrameEntry* entry = nullptr;
-};
-FrameOwner FindFrameEntry(ICoreWebView2Frame* frame)
-{
-    for (WebViewInstance& record : g_instances.Records())
-        for (FrameEntry& entry : record.frames)
-            if (entry.frame == frame) return {&record, &entry};
-    return {};
-}
-
 // Registrations never end: handlers live as long as the runtime keeps the object that holds them.
 // The token is received (the runtime writes it) and dropped.
 template <typename Interface, typename Fn, typename Register>
@@ -119,9 +106,8 @@ HRESULT OnWebMessageReceived(ICoreWebView2* sender, ICoreWebView2WebMessageRecei
 HRESULT OnFaviconChanged(ICoreWebView2* sender, IUnknown*)
 {
     if (!g_instances.FindByWebView(sender)) return S_FALSE;
-    ComPtr<ICoreWebView2_15> webView15;
-    if (FAILED(sender->QueryInterface(IID_ICoreWebView2_15, reinterpret_cast<void**>(webView15.GetAddressOf()))) || !webView15)
-        return S_OK;
+    auto webView15 = QueryAs<ICoreWebView2_15>(sender);
+    if (!webView15) return S_OK;
     // The completion keeps the web view's address only to find the record again; no reference.
     ICoreWebView2* webView = sender;
     auto handler = MakeHandler<ICoreWebView2GetFaviconCompletedHandler>([webView](HRESULT result, IStream* image) {
@@ -166,8 +152,8 @@ HRESULT OnContextMenuRequested(ICoreWebView2* sender, ICoreWebView2ContextMenuRe
 
 HRESULT OnFrameDestroyed(ICoreWebView2Frame* sender, IUnknown*)
 {
-    FrameOwner owner = FindFrameEntry(sender);
-    if (owner.entry) owner.record->frames.erase(owner.record->frames.begin() + (owner.entry - owner.record->frames.data()));
+    FrameLocation at = g_instances.FindFrame(sender);
+    if (at.entry) at.record->frames.erase(at.record->frames.begin() + (at.entry - at.record->frames.data()));
     return S_OK;
 }
 
@@ -175,11 +161,11 @@ HRESULT OnFrameWebMessageReceived(ICoreWebView2Frame* sender, ICoreWebView2WebMe
 {
     CoTaskString message;
     HRESULT hr = args ? args->TryGetWebMessageAsString(Receive(message)) : E_POINTER;
-    FrameOwner owner = FindFrameEntry(sender);
-    if (FAILED(hr) || !owner.entry) return S_OK;
+    FrameLocation at = g_instances.FindFrame(sender);
+    if (FAILED(hr) || !at.entry) return S_OK;
     // The id is handed over as a copy: the callback may remove the view that holds the entry.
-    const std::wstring frameId = owner.entry->id;
-    DispatchEvent(owner.record, frameId.c_str(), TextPayload(message.get()), WebMessageReceived);
+    const std::wstring frameId = at.entry->id;
+    DispatchEvent(at.record, frameId.c_str(), TextPayload(message.get()), WebMessageReceived);
     return S_OK;
 }
 
@@ -192,22 +178,13 @@ HRESULT OnFrameCreated(ICoreWebView2* sender, ICoreWebView2FrameCreatedEventArgs
     AddHandler<ICoreWebView2FrameDestroyedEventHandler>(
         [&](ICoreWebView2FrameDestroyedEventHandler* h, EventRegistrationToken* t) { return frame->add_Destroyed(h, t); },
         OnFrameDestroyed, L"frame destroyed");
-    ComPtr<ICoreWebView2Frame2> frame2;
-    if (SUCCEEDED(frame->QueryInterface(IID_ICoreWebView2Frame2, reinterpret_cast<void**>(frame2.GetAddressOf()))) && frame2)
+    if (auto frame2 = QueryAs<ICoreWebView2Frame2>(frame.Get()))
         AddHandler<ICoreWebView2FrameWebMessageReceivedEventHandler>(
             [&](ICoreWebView2FrameWebMessageReceivedEventHandler* h, EventRegistrationToken* t) {
                 return frame2->add_WebMessageReceived(h, t);
             },
             OnFrameWebMessageReceived, L"frame message");
     return S_OK;
-}
-
-template <typename Interface>
-ComPtr<Interface> Query(IUnknown* object, const IID& iid)
-{
-    ComPtr<Interface> typed;
-    if (FAILED(object->QueryInterface(iid, reinterpret_cast<void**>(typed.GetAddressOf())))) typed.Reset();
-    return typed;
 }
 
 }  // namespace
@@ -247,17 +224,17 @@ void RegisterEventHandlers(ICoreWebView2Controller* controller, ICoreWebView2* w
             return controller->add_AcceleratorKeyPressed(h, t);
         },
         OnAcceleratorKeyPressed, L"key");
-    if (auto webView4 = Query<ICoreWebView2_4>(webView, IID_ICoreWebView2_4))
+    if (auto webView4 = QueryAs<ICoreWebView2_4>(webView))
         AddHandler<ICoreWebView2FrameCreatedEventHandler>(
             [&](ICoreWebView2FrameCreatedEventHandler* h, EventRegistrationToken* t) { return webView4->add_FrameCreated(h, t); },
             OnFrameCreated, L"frame created");
-    if (auto webView11 = Query<ICoreWebView2_11>(webView, IID_ICoreWebView2_11))
+    if (auto webView11 = QueryAs<ICoreWebView2_11>(webView))
         AddHandler<ICoreWebView2ContextMenuRequestedEventHandler>(
             [&](ICoreWebView2ContextMenuRequestedEventHandler* h, EventRegistrationToken* t) {
                 return webView11->add_ContextMenuRequested(h, t);
             },
             OnContextMenuRequested, L"context menu");
-    if (auto webView15 = Query<ICoreWebView2_15>(webView, IID_ICoreWebView2_15))
+    if (auto webView15 = QueryAs<ICoreWebView2_15>(webView))
         AddHandler<ICoreWebView2FaviconChangedEventHandler>(
             [&](ICoreWebView2FaviconChangedEventHandler* h, EventRegistrationToken* t) { return webView15->add_FaviconChanged(h, t); },
             OnFaviconChanged, L"favicon");

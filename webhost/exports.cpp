@@ -51,9 +51,7 @@ bool __cdecl UpdateSize(HWND window)
     try {
         WebViewInstance* record = g_instances.FindByWindow(window);
         if (!record || !record->controller) return false;
-        RECT client;
-        if (GetClientRect(window, &client))
-            record->controller->put_Bounds(RECT{0, 0, client.right - client.left, client.bottom - client.top});
+        FitToClientArea(window, record->controller.Get());  // true also when the window has no client area to read
         return true;
     } catch (...) {
         return false;
@@ -89,10 +87,8 @@ bool __cdecl SetMuted(HWND window, bool muted)
     try {
         WebViewInstance* record = g_instances.FindByWindow(window);
         if (!record || !record->webView) return false;
-        ComPtr<ICoreWebView2_8> webView8;
-        if (FAILED(record->webView->QueryInterface(IID_ICoreWebView2_8, reinterpret_cast<void**>(webView8.GetAddressOf()))) ||
-            !webView8)
-            return false;
+        auto webView8 = QueryAs<ICoreWebView2_8>(record->webView.Get());
+        if (!webView8) return false;
         // The record's muted flag stays as InitInstance set it: it only acts at creation.
         return SUCCEEDED(webView8->put_IsMuted(muted ? TRUE : FALSE));
     } catch (...) {

@@ -1,6 +1,7 @@
 #include "webhost/instance_table.h"
 
 #include <algorithm>
+#include <cwchar>
 
 InstanceTable g_instances;
 
@@ -33,6 +34,23 @@ WebViewInstance* InstanceTable::FindByController(ICoreWebView2Controller* contro
     auto it = std::find_if(m_records.begin(), m_records.end(),
                            [controller](const WebViewInstance& r) { return r.controller.Get() == controller; });
     return it == m_records.end() ? nullptr : &*it;
+}
+
+FrameLocation InstanceTable::FindFrame(ICoreWebView2Frame* frame)
+{
+    for (WebViewInstance& record : m_records)
+        for (FrameEntry& entry : record.frames)
+            if (entry.frame == frame) return {&record, &entry};
+    return {};
+}
+
+FrameLocation InstanceTable::FindFrame(const wchar_t* id)
+{
+    const size_t length = wcslen(id);
+    for (WebViewInstance& record : m_records)
+        for (FrameEntry& entry : record.frames)
+            if (entry.id.size() == length && wmemcmp(entry.id.data(), id, length) == 0) return {&record, &entry};
+    return {};
 }
 
 bool InstanceTable::Take(HWND window, WebViewInstance& record)

@@ -17,6 +17,14 @@ struct FrameEntry {
     ICoreWebView2Frame* frame = nullptr;
 };
 
+struct WebViewInstance;
+
+// Where a tracked frame sits: its record and its entry (both null when it is not tracked).
+struct FrameLocation {
+    WebViewInstance* record = nullptr;
+    FrameEntry* entry = nullptr;
+};
+
 struct WebViewInstance {
     HWND window = nullptr;
     std::wstring url;
@@ -44,6 +52,10 @@ public:
     WebViewInstance* FindByWindow(HWND window);
     WebViewInstance* FindByWebView(ICoreWebView2* webView);
     WebViewInstance* FindByController(ICoreWebView2Controller* controller);
+    // The first tracked frame, over the records in table order and each record's frames in list
+    // order: by its pointer, or by its id (same length, same UTF-16 units).
+    FrameLocation FindFrame(ICoreWebView2Frame* frame);
+    FrameLocation FindFrame(const wchar_t* id);
     // Takes the first record of the window out of the table (records behind it keep their
     // order) and hands it to the caller; false when the window has none.
     bool Take(HWND window, WebViewInstance& record);

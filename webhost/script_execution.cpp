@@ -1,27 +1,10 @@
 // ExecuteScript: script in a view's main document or in any tracked child frame.
 #include <windows.h>
 
-#include <cwchar>
-
 #include "webhost/com_object.h"
 #include "webhost/instance_table.h"
 #include "webhost/log.h"
 #include "webhost/panorel.h"
-
-namespace {
-
-// The first tracked frame with this id, over all records in table order: a frame id taken from
-// one window's events works with any window's handle.
-ICoreWebView2Frame* FindFrame(const wchar_t* frameId)
-{
-    const size_t length = wcslen(frameId);
-    for (WebViewInstance& record : g_instances.Records())
-        for (FrameEntry& entry : record.frames)
-            if (entry.id.size() == length && wmemcmp(entry.id.data(), frameId, length) == 0) return entry.frame;
-    return nullptr;
-}
-
-}  // namespace
 
 bool __cdecl ExecuteScript(HWND window, const wchar_t* frameId, const wchar_t* script, ScriptCallback callback)
 {
@@ -42,10 +25,11 @@ bool __cdecl ExecuteScript(HWND window, const wchar_t* frameId, const wchar_t* s
             record->webView->ExecuteScript(script, completion);
             return true;
         }
-        ICoreWebView2Frame* frame = FindFrame(frameId);
-        ComPtr<ICoreWebView2Frame2> frame2;
-        if (frame && SUCCEEDED(frame->QueryInterface(IID_ICoreWebView2Frame2, reinterpret_cast<void**>(frame2.GetAddressOf()))) &&
-            frame2)
+        // Searched over every record: a frame id taken from one window's events works with any
+        // window's handle.
+        FrameLocation location = g_instances.FindFrame(frameId);
+        auto frame2 = location.entry ? QueryAs<ICoreWebView2Frame2>(location.entry->frame) : ComPtr<ICoreWebView2Frame2>();
+        if (frame2)
             frame2->ExecuteScript(script, completion);
         else
             LogLine(L"ExecuteScript: no tracked frame %ls; nothing run", frameId);

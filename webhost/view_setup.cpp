@@ -17,24 +17,11 @@ void ApplySettings(ICoreWebView2Settings* settings, bool statusBarEnabled, bool 
     if (!statusBarEnabled) settings->put_IsStatusBarEnabled(FALSE);
     if (!zoomEnabled) {
         settings->put_IsZoomControlEnabled(FALSE);
-        ComPtr<ICoreWebView2Settings5> settings5;
-        if (SUCCEEDED(settings->QueryInterface(IID_ICoreWebView2Settings5, reinterpret_cast<void**>(settings5.GetAddressOf()))) && settings5)
-            settings5->put_IsPinchZoomEnabled(FALSE);
+        if (auto settings5 = QueryAs<ICoreWebView2Settings5>(settings)) settings5->put_IsPinchZoomEnabled(FALSE);
     }
     if (!acceleratorKeysEnabled) {
-        ComPtr<ICoreWebView2Settings3> settings3;
-        if (SUCCEEDED(settings->QueryInterface(IID_ICoreWebView2Settings3, reinterpret_cast<void**>(settings3.GetAddressOf()))) && settings3)
-            settings3->put_AreBrowserAcceleratorKeysEnabled(FALSE);
+        if (auto settings3 = QueryAs<ICoreWebView2Settings3>(settings)) settings3->put_AreBrowserAcceleratorKeysEnabled(FALSE);
     }
-}
-
-// Sizes the view to the window's client area; false when the client area cannot be read.
-bool FitToClientArea(HWND window, ICoreWebView2Controller* controller)
-{
-    RECT client;
-    if (!GetClientRect(window, &client)) return false;
-    controller->put_Bounds(RECT{0, 0, client.right - client.left, client.bottom - client.top});
-    return true;
 }
 
 HRESULT OnControllerCreated(HRESULT result, ICoreWebView2Controller* controllerArg)
@@ -83,11 +70,8 @@ HRESULT OnControllerCreated(HRESULT result, ICoreWebView2Controller* controllerA
 
     if (muted) {
         record = g_instances.FindByWindow(window);
-        ComPtr<ICoreWebView2_8> webView8;
-        if (record && record->webView &&
-            SUCCEEDED(record->webView->QueryInterface(IID_ICoreWebView2_8, reinterpret_cast<void**>(webView8.GetAddressOf()))) &&
-            webView8)
-            webView8->put_IsMuted(TRUE);
+        if (record && record->webView)
+            if (auto webView8 = QueryAs<ICoreWebView2_8>(record->webView.Get())) webView8->put_IsMuted(TRUE);
     }
 
     RegisterEventHandlers(controller.Get(), webView.Get());
@@ -121,6 +105,14 @@ HRESULT OnEnvironmentCreated(HWND window, HRESULT result, ICoreWebView2Environme
 }
 
 }  // namespace
+
+bool FitToClientArea(HWND window, ICoreWebView2Controller* controller)
+{
+    RECT client;
+    if (!GetClientRect(window, &client)) return false;
+    controller->put_Bounds(RECT{0, 0, client.right - client.left, client.bottom - client.top});
+    return true;
+}
 
 HRESULT StartBrowserCreation(HWND window, const wchar_t* userDataFolder)
 {

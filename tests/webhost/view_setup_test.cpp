@@ -111,8 +111,6 @@ TEST_F(PanorelHost, MutedViewStartsMutedWhereTheRuntimeCanMute)
         InstanceOptions options = Options();
         options.muted = true;
         ASSERT_TRUE(CreateView(window, options));
-        std::vector<std::wstring> expected = {L"WebView#1.QueryInterface(ICoreWebView2_8)"};
-        if (offered) expected.push_back(L"WebView#1.put_IsMuted(1)");
         EXPECT_EQ(Lines(CallsWith(L"Muted")), Lines(offered ? std::vector<std::wstring>{L"WebView#1.put_IsMuted(1)"}
                                                              : std::vector<std::wstring>{}));
         EXPECT_TRUE(Called(L"WebView#1.QueryInterface(ICoreWebView2_8)"));

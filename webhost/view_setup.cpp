@@ -33,9 +33,9 @@ HRESULT OnControllerCreated(HRESULT result, ICoreWebView2Controller* controllerA
     ComPtr<ICoreWebView2Controller> controller(controllerArg);
     ComPtr<ICoreWebView2> webView;
     HRESULT hr = controller->get_CoreWebView2(webView.GetAddressOf());
-    if (FAILED(hr)) {
+    if (FAILED(hr) || !webView) {
         LogLine(L"view creation failed: no web view from the controller (0x%08lX)", static_cast<unsigned long>(hr));
-        return hr;
+        return FAILED(hr) ? hr : E_POINTER;
     }
     HWND window = nullptr;
     hr = controller->get_ParentWindow(&window);
@@ -70,8 +70,8 @@ HRESULT OnControllerCreated(HRESULT result, ICoreWebView2Controller* controllerA
 
     if (muted) {
         record = g_instances.FindByWindow(window);
-        if (record && record->webView)
-            if (auto webView8 = QueryAs<ICoreWebView2_8>(record->webView.Get())) webView8->put_IsMuted(TRUE);
+        auto webView8 = record && record->webView ? QueryAs<ICoreWebView2_8>(record->webView.Get()) : ComPtr<ICoreWebView2_8>();
+        if (webView8) webView8->put_IsMuted(TRUE);
     }
 
     RegisterEventHandlers(controller.Get(), webView.Get());

@@ -1,5 +1,6 @@
 // Creation of a view: the environment and controller completions, the settings each flag switches
 // off, muting, bounds from the client area, the first navigation, and every failure on the way.
+#include "tests/support/debug_capture.h"
 #include "tests/webhost/panorel_host.h"
 
 namespace {
@@ -308,4 +309,29 @@ TEST_F(PanorelHost, FailuresAfterTheRecordIsFoundSkipOnlyTheirStep)
     EXPECT_TRUE(CallsWith(L"put_Bounds").empty());
     EXPECT_TRUE(Called(L"WebView#1.Navigate(https://www.lumorareader.com/start)"));
     EXPECT_TRUE(api.removeInstance(doomed));
+}
+
+TEST_F(PanorelHost, WhatTheHostIsNotToldIsLogged)
+{
+    DebugCapture log;
+    InstanceOptions options = Options();
+    EXPECT_FALSE(api.initInstance(nullptr, nullptr, options));
+    EXPECT_TRUE(log.Contains("Panorel: InitInstance refused: no window")) << log.Text();
+
+    StandIn_FailCompletion(L"Loader.CreateCoreWebView2EnvironmentWithOptions", E_ACCESSDENIED);
+    HWND window = MakeWindow();
+    ASSERT_TRUE(CreateView(window, options));
+    EXPECT_TRUE(log.Contains("failed: the environment came with 0x80070005")) << log.Text();
+
+    StandIn_FailCompletion(L"Loader.CreateCoreWebView2EnvironmentWithOptions", S_OK);
+    HWND removed = MakeWindow();
+    ASSERT_TRUE(api.initInstance(removed, nullptr, options));
+    ASSERT_TRUE(api.removeInstance(removed));
+    Pump();
+    EXPECT_TRUE(log.Contains("dropped: the window has no record any more")) << log.Text();
+    // Each line starts with the local time.
+    for (const std::string& line : log.Lines()) {
+        if (line.find("Panorel:") == std::string::npos) continue;
+        EXPECT_TRUE(line.size() > 24 && line[4] == '-' && line[13] == ':' && line[19] == '.') << line;
+    }
 }

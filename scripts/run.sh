@@ -1,16 +1,26 @@
 #!/usr/bin/env bash
 # The main command: builds the uninstaller, lays out a sample installation of the reader in a
 # sandbox Wine prefix of its own (build/run-ARCH/sandbox, sealed off from the host: no Z: drive,
-# real user folders) and uninstalls it silently, as a user would, from the installation folder.
-# Prints what was removed and what was kept. Usage: scripts/run.sh
-# (LUMORA_RUN_BUILD names another build folder.)
+# real user folders) and uninstalls it as a user would, from the installation folder:
+#   silent   Uninstaller.exe /s; prints what was removed and what was kept;
+#   window   the windowed uninstall on a fresh layout: on your display when there is one (you
+#            use the window), else under Xvfb, where the window is driven to the end (reasons 2
+#            and 4 ticked, "Keep cached files" left ticked, "Uninstall" pressed). Each page is
+#            saved as a screenshot (build/run-ARCH/screenshots); prints what was removed and kept.
+# Usage: scripts/run.sh [all|silent|window]      (default all: silent, then window)
+# LUMORA_RUN_BUILD names another build folder; LUMORA_RUN_LANG=zh shows the window to a user
+# whose UI language is Simplified Chinese; LUMORA_RUN_DRIVE=1 drives the window on your display too.
 #
 # The shipped binaries are 32-bit; set LUMORA_RUN_ARCH=i686 where the machine runs 32-bit code.
 # By default a 64-bit build of the same sources runs under wine64.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+mode=${1:-all}
+case "$mode" in all|silent|window) ;; *) echo "usage: scripts/run.sh [all|silent|window]" >&2; exit 2 ;; esac
 arch=${LUMORA_RUN_ARCH:-x86_64}
 build=${LUMORA_RUN_BUILD:-$root/build/run-$arch}
+mkdir -p "$build"
+build=$(cd "$build" && pwd)
 sandbox="$build/sandbox"
 
 "$root/scripts/setup.sh"
@@ -19,23 +29,57 @@ cmake -S "$root" -B "$build" -G "Unix Makefiles" \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw.cmake" \
     -DLUMORA_ARCH="$arch" -DCMAKE_BUILD_TYPE=Release -DLUMORA_TESTS=ON \
     -DLUMORA_WINEPREFIX="$sandbox" >/dev/null
-# Only what the sample needs: the uninstaller, the stand-in reader and the sample program.
-cmake --build "$build" -j"$(nproc)" --target stage_uninstaller prog_Lumora prog_SampleUninstall >/dev/null
+# Only what the samples need: the uninstaller, the stand-in reader and the sample programs.
+cmake --build "$build" -j"$(nproc)" \
+    --target stage_uninstaller prog_Lumora prog_SampleUninstall prog_SampleWindowedUninstall >/dev/null
 
 echo "== Preparing the sandbox prefix $sandbox"
 "$root/scripts/make-prefix.sh" "$sandbox" "$arch"
 
-echo "== Laying out the sample installation and uninstalling it with Uninstaller.exe /s"
-# wine-exec stages the program with the programs beside it into C:\stage\... of the sandbox.
-sample=("$root/scripts/wine-exec" "$sandbox" "$arch" "$build/tests/bin/SampleUninstall.exe")
-export LUMORA_SANDBOX="$sandbox"
-# Waits for every program of the sandbox (the uninstaller's temporary copy included) to end.
-finish='status=0; "$@" || status=$?; WINEPREFIX="$LUMORA_SANDBOX" /usr/lib/wine/wineserver -w; exit $status'
+server=/usr/lib/wine/wineserver
 status=0
-if command -v xvfb-run >/dev/null; then
-    # A display for Wine's shell pieces; the silent uninstall itself shows no window.
-    xvfb-run -a bash -c "$finish" bash "${sample[@]}" || status=$?
-else
-    bash -c "$finish" bash "${sample[@]}" || status=$?
+
+if [ "$mode" != window ]; then
+    echo "== Laying out the sample installation and uninstalling it with Uninstaller.exe /s"
+    # wine-exec stages the program with the programs beside it into C:\stage\... of the sandbox.
+    sample=("$root/scripts/wine-exec" "$sandbox" "$arch" "$build/tests/bin/SampleUninstall.exe")
+    if command -v xvfb-run >/dev/null; then
+        # A display for Wine's shell pieces; the silent uninstall itself shows no window.
+        xvfb-run -a "${sample[@]}" || status=$?
+    else
+        "${sample[@]}" || status=$?
+    fi
+    WINEPREFIX="$sandbox" "$server" -w
+fi
+
+if [ "$mode" != silent ]; then
+    [ "$mode" = all ] && echo
+    if [ "${LUMORA_RUN_LANG:-}" = zh ]; then
+        # Wine takes the UI language from the process's locale; it is generated into the build folder.
+        "$root/scripts/make-locale.sh" "$build/locale"
+        export LANG=zh_CN.UTF-8 LOCPATH="$build/locale"
+    fi
+    shots_host="$sandbox/drive_c/lumora-screenshots"
+    shots="$build/screenshots"
+    rm -rf "$shots_host" "$shots"
+    sample=("$root/scripts/wine-exec" "$sandbox" "$arch" "$build/tests/bin/SampleWindowedUninstall.exe")
+    window_status=0
+    if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1 && [ "${LUMORA_RUN_DRIVE:-}" != 1 ]; then
+        echo "== Laying out the sample installation again; the uninstaller's window opens on your display ($DISPLAY)"
+        "${sample[@]}" person 'C:\lumora-screenshots' || window_status=$?
+    else
+        echo "== Laying out the sample installation again and driving the uninstaller's window under Xvfb"
+        xvfb-run -a -s "-screen 0 1280x1024x24" "${sample[@]}" drive 'C:\lumora-screenshots' || window_status=$?
+    fi
+    WINEPREFIX="$sandbox" "$server" -w
+    if compgen -G "$shots_host/*.bmp" >/dev/null; then
+        mkdir -p "$shots"
+        for bmp in "$shots_host"/*.bmp; do
+            convert "$bmp" "$shots/$(basename "${bmp%.bmp}").png"
+        done
+        echo "== Screenshots of the window's pages: $shots"
+        ls -1 "$shots" | sed 's/^/   /'
+    fi
+    [ "$window_status" -ne 0 ] && status=$window_status
 fi
 exit $status

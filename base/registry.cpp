@@ -142,5 +142,8 @@ bool RegRemoveValue(HKEY root, const wchar_t* subKey, const wchar_t* valueName)
     MappedKey key;
     if (!CopyKey(root, subKey, true, &key)) return false;
     LSTATUS status = SHDeleteValueW(key.root, key.subKey.get(), valueName);
-    return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
+    bool removed = status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
+    // Callers log a failure with LogLastError; the registry call itself does not set it.
+    if (!removed) SetLastError((DWORD)status);
+    return removed;
 }

@@ -314,3 +314,12 @@ TEST_F(RegistryTest, UnlockFlagRemovesAKeyThatDeniesTheUser)
     UniqueHkey gone;
     EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, READ_CONTROL, gone.put()));
 }
+
+TEST_F(RegistryTest, RefusedValueRemovalLeavesItsReasonAsTheLastError)
+{
+    SetString(HKEY_CURRENT_USER, key, L"Drop", L"d");
+    DenyEveryone(HKEY_CURRENT_USER, key);
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_FALSE(RegRemoveValue(HKEY_CURRENT_USER, key.c_str(), L"Drop"));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
+}

@@ -20,8 +20,7 @@ else
     fail=1
 fi
 
-# ole32.dll is a system DLL; named again because check-imports.sh's list ends a line with it.
-bash "$here/../../scripts/check-imports.sh" "$objdump" "$dll" WebView2Loader.dll ole32.dll || fail=1
+bash "$here/../../scripts/check-imports.sh" "$objdump" "$dll" WebView2Loader.dll || fail=1
 
 loader=$(echo "$dump" | awk '/DLL Name: /{inblock = tolower($3) == "webview2loader.dll"; next}
     inblock && /^[[:space:]]*$/ {inblock = 0}

@@ -2,6 +2,7 @@
 // settings, the ring's rectangle and tick, and how each message behaves in each phase.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <uxtheme.h>
 
 #include <cstdlib>
 #include <string>
@@ -192,6 +193,43 @@ TEST_F(MainWindowTest, TenControlsWithTheirSettings)
         EXPECT_EQ(GetWindowRgn(c->window, region) != ERROR, e.rounded);
         DeleteObject(region);
     }
+}
+
+// Stand-ins for the desktop-composition functions, which Wine reports as off.
+MARGINS g_extendedMargins{};
+HWND g_extendedWindow = nullptr;
+HRESULT WINAPI CompositionOn(BOOL* enabled)
+{
+    *enabled = TRUE;
+    return S_OK;
+}
+HRESULT WINAPI RecordFrameExtension(HWND window, const void* margins)
+{
+    g_extendedWindow = window;
+    g_extendedMargins = *static_cast<const MARGINS*>(margins);
+    return S_OK;
+}
+
+// With desktop composition the system draws the frame's shadow: the window keeps a caption style
+// for it, extends the frame by one pixel on each side, stays all client area and gets no shadow
+// window of the program's own.
+TEST_F(MainWindowTest, WithCompositionTheFrameIsExtendedAndNoShadowWindowIsMade)
+{
+    const OptionalFunctions saved = g_optional;
+    g_optional.DwmIsCompositionEnabled = CompositionOn;
+    g_optional.DwmExtendFrameIntoClientArea = RecordFrameExtension;
+    g_extendedWindow = nullptr;
+    HWND window = Create();
+    g_optional = saved;
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(GetWindowLongW(window, GWL_STYLE) & WS_CAPTION);
+    EXPECT_EQ(g_extendedWindow, window);
+    EXPECT_EQ(g_extendedMargins.cxLeftWidth, 1);
+    EXPECT_EQ(g_extendedMargins.cxRightWidth, 1);
+    EXPECT_EQ(g_extendedMargins.cyTopHeight, 1);
+    EXPECT_EQ(g_extendedMargins.cyBottomHeight, 1);
+    EXPECT_EQ(ShadowRegistry::Find(window), nullptr);
+    EXPECT_EQ(ClientRectOf(window), (Rect{0, 0, 600, 404})) << "the caption takes no room";
 }
 
 // The reason boxes start further left on Windows XP (run as a child under that version).

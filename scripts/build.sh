@@ -4,7 +4,14 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=$1 arch=$2
 shift 2
+# A compiler cache, where the machine has one, makes rebuilds of other trees of the same
+# sources cheap (paths are taken relative to the checkout, so worktrees share entries).
+launcher=()
+if command -v ccache >/dev/null; then
+    export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
 cmake -S "$root" -B "$dir" -G "Unix Makefiles" \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw.cmake" \
-    -DLUMORA_ARCH="$arch" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+    -DLUMORA_ARCH="$arch" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" "$@" >/dev/null
 cmake --build "$dir" -j"$(nproc)"

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Configures and builds one tree.  Usage: build.sh BUILD_DIR ARCH [extra cmake args...]
+# Configures and builds one tree.
+# Usage: build.sh BUILD_DIR ARCH [extra cmake args...] [-- targets...]   (default: all targets)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=$1 arch=$2
 shift 2
+cmake_args=() targets=()
+while [ $# -gt 0 ] && [ "$1" != -- ]; do cmake_args+=("$1"); shift; done
+[ $# -gt 0 ] && shift && targets=(--target "$@")
 # A compiler cache, where the machine has one, makes rebuilds of other trees of the same
 # sources cheap (paths are taken relative to the checkout, so worktrees share entries).
 launcher=()
@@ -13,5 +17,5 @@ if command -v ccache >/dev/null; then
 fi
 cmake -S "$root" -B "$dir" -G "Unix Makefiles" \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw.cmake" \
-    -DLUMORA_ARCH="$arch" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" "$@" >/dev/null
-cmake --build "$dir" -j"$(nproc)"
+    -DLUMORA_ARCH="$arch" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" "${cmake_args[@]}" >/dev/null
+cmake --build "$dir" -j"$(nproc)" "${targets[@]}"

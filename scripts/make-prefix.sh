@@ -6,14 +6,18 @@
 # uninstaller deletes can lie outside PREFIX. A prefix that is ready is left as it is.
 set -eu
 prefix=$1 arch=$2
-[ -f "$prefix/.lumora-ready" ] && exit 0
+# A prefix made before 32-bit code could run here has no 32-bit half (syswow64): make it anew.
+ready() {
+    [ -f "$prefix/.lumora-ready" ] && { [ "$arch" != i686 ] || [ -d "$prefix/drive_c/windows/syswow64" ]; }
+}
+ready && exit 0
 case "$prefix" in /*) ;; *) prefix=$(pwd)/$prefix ;; esac
 
 lock="$prefix.lock"
 mkdir -p "$(dirname "$prefix")"
 exec 9>"$lock"
 flock 9
-[ -f "$prefix/.lumora-ready" ] && exit 0
+ready && exit 0
 
 case "$arch" in
     x86_64) wine=/usr/lib/wine/wine64 ;;

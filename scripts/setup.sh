@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Installs everything the build and the tests need from Debian's packages.
-# Idempotent: a second run only checks that the packages are there.
+# Installs everything the build and the tests need from Debian's packages, and makes sure
+# the machine can run Wine's 32-bit side, which the shipped 32-bit binaries need.
+# Idempotent: a second run only checks that everything is there.
+# Prints one line saying whether 32-bit Windows programs can run here; scripts/lane.sh reads it.
 set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
 
 packages=(
     wine wine32 wine64 libwine:i386
@@ -14,17 +17,21 @@ packages=(
     locales
 )
 
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+
 need=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || need+=("$p")
 done
 
 if [ "${#need[@]}" -gt 0 ]; then
-    SUDO=""
-    [ "$(id -u)" -eq 0 ] || SUDO="sudo"
     if ! dpkg --print-foreign-architectures | grep -qx i386; then
         $SUDO dpkg --add-architecture i386
     fi
     $SUDO apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${need[@]}"
 fi
+
+# Where it cannot be made to run, scripts/test.sh says so and tests the 64-bit twin.
+"$root/scripts/enable-32bit.sh" || true

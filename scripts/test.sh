@@ -1,17 +1,40 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test.  Usage: scripts/test.sh [ctest args...]
 #
-# The shipped binaries are 32-bit (i686). Where the machine runs 32-bit code, set
-# LUMORA_TEST_ARCH=i686 to test them as they ship; the default, x86_64, tests a 64-bit build
-# of the same sources under wine64 (kernels without IA-32 emulation cannot run wine32), and
-# the shipped 32-bit binaries are checked from the outside (imports, exports, layout).
+# The tests run the shipped architecture: the 32-bit (i686) binaries under Wine's 32-bit side,
+# which scripts/setup.sh makes run (natively, or through qemu-user where the kernel runs no
+# 32-bit code). Where 32-bit code cannot be made to run, this says so in one line and tests
+# a 64-bit build of the same sources under wine64 instead; the shipped binaries are then only
+# checked from the outside (imports, exports, format). LUMORA_TEST_ARCH=i686|x86_64 chooses
+# the lane by hand (x86_64: the 64-bit twin, which no test needs on a machine that runs 32-bit code).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-arch=${LUMORA_TEST_ARCH:-x86_64}
+start=$SECONDS
 
-"$root/scripts/setup.sh"
-"$root/scripts/build.sh" "$root/build/i686" i686 -DLUMORA_TESTS=OFF
+"$root/scripts/setup.sh" >/dev/null
+arch=${LUMORA_TEST_ARCH:-}
+if runs32=$("$root/scripts/enable-32bit.sh"); then
+    echo "== $runs32"
+    arch=${arch:-i686}
+else
+    echo "== $runs32"
+    if [ "$arch" = i686 ]; then
+        echo "LUMORA_TEST_ARCH=i686 was asked for, but this machine cannot run 32-bit Windows programs" >&2
+        exit 1
+    fi
+    echo "== NOT testing the shipped 32-bit binaries: testing the 64-bit build of the same sources instead"
+    arch=x86_64
+fi
+
+echo "== Building the shipped 32-bit binaries (build/i686)"
+"$root/scripts/build.sh" "$root/build/i686" i686 -DLUMORA_TESTS=OFF >/dev/null
 build="$root/build/test-$arch"
-"$root/scripts/build.sh" "$build" "$arch" -DLUMORA_TESTS=ON -DLUMORA_SHIPPED_DIR="$root/build/i686"
+echo "== Building the $arch tests (build/test-$arch)"
+"$root/scripts/build.sh" "$build" "$arch" -DLUMORA_TESTS=ON -DLUMORA_SHIPPED_DIR="$root/build/i686" >/dev/null
+built=$SECONDS
 "$root/scripts/make-prefix.sh" "$build/wineprefix" "$arch"
-exec xvfb-run -a -s "-screen 0 1280x1024x24" "$root/scripts/run-ctest.sh" "$build" "$@"
+echo "== Running the $arch tests"
+rc=0
+xvfb-run -a -s "-screen 0 1280x1024x24" "$root/scripts/run-ctest.sh" "$build" "$@" || rc=$?
+echo "== $arch lane: building $((built - start)) s, tests $((SECONDS - built)) s, exit code $rc"
+exit $rc

@@ -11,27 +11,36 @@
 # LUMORA_RUN_BUILD names another build folder; LUMORA_RUN_LANG=zh shows the window to a user
 # whose UI language is Simplified Chinese; LUMORA_RUN_DRIVE=1 drives the window on your display too.
 #
-# The shipped binaries are 32-bit; set LUMORA_RUN_ARCH=i686 where the machine runs 32-bit code.
-# By default a 64-bit build of the same sources runs under wine64.
+# It runs the shipped 32-bit Uninstaller.exe (build/i686), which scripts/setup.sh makes runnable
+# (natively, or through qemu-user). Where 32-bit code cannot run, it says so and runs a 64-bit
+# build of the same sources under wine64; LUMORA_RUN_ARCH=i686|x86_64 chooses by hand.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 mode=${1:-all}
 case "$mode" in all|silent|window) ;; *) echo "usage: scripts/run.sh [all|silent|window]" >&2; exit 2 ;; esac
-arch=${LUMORA_RUN_ARCH:-x86_64}
+
+"$root/scripts/setup.sh" >/dev/null
+if runs32=$("$root/scripts/enable-32bit.sh"); then
+    arch=${LUMORA_RUN_ARCH:-i686}
+else
+    echo "== $runs32: running a 64-bit build of the same sources instead of the shipped 32-bit one"
+    arch=${LUMORA_RUN_ARCH:-x86_64}
+fi
 build=${LUMORA_RUN_BUILD:-$root/build/run-$arch}
 mkdir -p "$build"
 build=$(cd "$build" && pwd)
 sandbox="$build/sandbox"
 
-"$root/scripts/setup.sh"
-echo "== Building the uninstaller and the sample programs ($arch) in $build"
-cmake -S "$root" -B "$build" -G "Unix Makefiles" \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw.cmake" \
-    -DLUMORA_ARCH="$arch" -DCMAKE_BUILD_TYPE=Release -DLUMORA_TESTS=ON \
-    -DLUMORA_WINEPREFIX="$sandbox" >/dev/null
 # Only what the samples need: the uninstaller, the stand-in reader and the sample programs.
-cmake --build "$build" -j"$(nproc)" \
-    --target stage_uninstaller prog_Lumora prog_SampleUninstall prog_SampleWindowedUninstall >/dev/null
+echo "== Building the uninstaller and the sample programs ($arch) in $build"
+"$root/scripts/build.sh" "$build" "$arch" -DLUMORA_TESTS=ON -DLUMORA_WINEPREFIX="$sandbox" -- \
+    stage_uninstaller prog_Lumora prog_SampleUninstall prog_SampleWindowedUninstall >/dev/null
+if [ "$arch" = i686 ]; then
+    # The program under the samples is the shipped build itself.
+    "$root/scripts/build.sh" "$root/build/i686" i686 -DLUMORA_TESTS=OFF -- Uninstaller >/dev/null
+    cp "$root/build/i686/Uninstaller.exe" "$build/tests/bin/Uninstaller.exe"
+    echo "== Uninstaller.exe is the shipped 32-bit build (build/i686/Uninstaller.exe)"
+fi
 
 echo "== Preparing the sandbox prefix $sandbox"
 "$root/scripts/make-prefix.sh" "$sandbox" "$arch"
@@ -39,13 +48,21 @@ echo "== Preparing the sandbox prefix $sandbox"
 server=/usr/lib/wine/wineserver
 status=0
 
+# Runs a command on a private Xvfb display and lets the sandbox's Wine processes end before the
+# display does (otherwise Wine's desktop process reports the display's end as a broken connection).
+on_xvfb() {
+    xvfb-run -a -s "-screen 0 1280x1024x24" bash -c \
+        '"$@"; rc=$?; WINEPREFIX="$SANDBOX" /usr/lib/wine/wineserver -w; exit $rc' on_xvfb "$@"
+}
+export SANDBOX="$sandbox"
+
 if [ "$mode" != window ]; then
     echo "== Laying out the sample installation and uninstalling it with Uninstaller.exe /s"
     # wine-exec stages the program with the programs beside it into C:\stage\... of the sandbox.
     sample=("$root/scripts/wine-exec" "$sandbox" "$arch" "$build/tests/bin/SampleUninstall.exe")
     if command -v xvfb-run >/dev/null; then
         # A display for Wine's shell pieces; the silent uninstall itself shows no window.
-        xvfb-run -a "${sample[@]}" || status=$?
+        on_xvfb "${sample[@]}" || status=$?
     else
         "${sample[@]}" || status=$?
     fi
@@ -69,7 +86,7 @@ if [ "$mode" != silent ]; then
         "${sample[@]}" person 'C:\lumora-screenshots' || window_status=$?
     else
         echo "== Laying out the sample installation again and driving the uninstaller's window under Xvfb"
-        xvfb-run -a -s "-screen 0 1280x1024x24" "${sample[@]}" drive 'C:\lumora-screenshots' || window_status=$?
+        on_xvfb "${sample[@]}" drive 'C:\lumora-screenshots' || window_status=$?
     fi
     WINEPREFIX="$sandbox" "$server" -w
     if compgen -G "$shots_host/*.bmp" >/dev/null; then

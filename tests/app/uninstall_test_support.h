@@ -5,6 +5,7 @@
 #include <shlwapi.h>
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,30 @@ public:
             if (lines.size() >= count || GetTickCount() - start > timeoutMs) return lines;
             Sleep(50);
         }
+    }
+
+    // What an uninstall unpinned, sorted: it waits for the four lines of a system with pins, and
+    // a little while for a stray line where there are none.
+    std::vector<std::string> Unpinned(bool pins) const
+    {
+        std::vector<std::string> lines = Lines(pins ? 4 : 1, pins ? 10000 : 2000);
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    }
+
+    // What Unpinned must give: where the system has pins (Vista to 8.1) both verbs on the
+    // all-users and on the user's start-menu shortcut, and nothing elsewhere.
+    static std::vector<std::string> ExpectedUnpins(bool pins, const std::wstring& commonShortcut,
+                                                   const std::wstring& userShortcut)
+    {
+        std::vector<std::string> expected;
+        if (!pins) return expected;
+        for (const char* verb : {"startunpin", "taskbarunpin"}) {
+            for (const std::wstring* shortcut : {&commonShortcut, &userShortcut})
+                expected.push_back(std::string(verb) + "\t" + Utf8(*shortcut));
+        }
+        std::sort(expected.begin(), expected.end());
+        return expected;
     }
 
 private:

@@ -365,18 +365,8 @@ TEST_F(UninstallWorkerTest, UnderRequestedWindowsVersion)
     UninstallWorker();
 
     ExpectAllAsIntended();
-    // Both verbs on the all-users and then on the user's start-menu shortcut.
-    auto lines = verbs.Lines(pins ? 4 : 1, pins ? 10000 : 2000);
-    std::sort(lines.begin(), lines.end());
-    std::vector<std::string> expected;
-    if (pins) {
-        for (const char* verb : {"startunpin", "taskbarunpin"}) {
-            for (bool common : {true, false})
-                expected.push_back(std::string(verb) + "\t" + Utf8(layout.StartMenuShortcut(common)));
-        }
-        std::sort(expected.begin(), expected.end());
-    }
-    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(verbs.Unpinned(pins),
+              VerbRecording::ExpectedUnpins(pins, layout.StartMenuShortcut(true), layout.StartMenuShortcut(false)));
 }
 
 }  // namespace

@@ -15,43 +15,14 @@
 #include <cstdio>
 #include <string>
 
-#include "../support/sample_installation.h"
+#include "../support/sample_run.h"
 #include "../support/window_driver.h"
 
 using namespace window_driver;
 
 namespace {
 
-std::wstring Beside(const wchar_t* name)
-{
-    wchar_t self[MAX_PATH];
-    DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring path(self, n);
-    return path.substr(0, path.find_last_of(L'\\') + 1) + name;
-}
-
-void Print(const std::wstring& text)
-{
-    int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), (int)text.size(), nullptr, 0, nullptr, nullptr);
-    std::string utf8(size, '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), (int)text.size(), &utf8[0], size, nullptr, nullptr);
-    std::fwrite(utf8.data(), 1, utf8.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
-
-std::string ReadAll(const std::wstring& path)
-{
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                              nullptr);
-    std::string out;
-    if (file == INVALID_HANDLE_VALUE) return out;
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got) out.append(buffer, got);
-    CloseHandle(file);
-    return out;
-}
+using sample::Print;
 
 // The uninstaller's main window, whichever process shows it (the temporary copy).
 HWND FindUninstallerWindow(DWORD timeoutMs)
@@ -129,23 +100,11 @@ int wmain(int argc, wchar_t** argv)
     SetProcessDPIAware();
 
     sample::Options options;
-    options.readerSource = Beside(L"Lumora.exe");
-    options.uninstallerSource = Beside(L"Uninstaller.exe");
+    options.windows8 = sample::RunningOnWindows8();
     options.keepCache = true;  // the page leaves "Keep cached files" ticked
-    sample::SampleInstallation installation(options);
-    std::wstring error;
-    if (!installation.LayOut(&error)) {
-        Print(L"Could not lay out the sample installation: " + error);
-        return 2;
-    }
-    Print(L"Laid out a sample installation in " + installation.InstallDir() + L": " +
-          std::to_wstring(installation.Items().size()) + L" files, folders, registry keys and values.");
-
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    const std::wstring record = std::wstring(temp) + L"lumora-sample-reader.txt";
-    DeleteFileW(record.c_str());
-    SetEnvironmentVariableW(L"LUMORA_STANDIN_RECORD", record.c_str());
+    sample::SampleRun run(options);
+    if (!run.LayOut()) return 2;
+    sample::SampleInstallation& installation = run.Installation();
     // The reader takes a moment over the report, so that the ring can be seen turning.
     SetEnvironmentVariableW(L"LUMORA_STANDIN_LINGER_MS", L"2000");
 
@@ -193,25 +152,15 @@ int wmain(int argc, wchar_t** argv)
         return 1;
     }
 
-    Print(L"\nRemoved (or restored):");
-    for (const std::wstring& line : installation.StateLines(true)) Print(L"  - " + line);
-    Print(L"\nKept:");
-    for (const std::wstring& line : installation.StateLines(false)) Print(L"  + " + line);
-    Print(L"\nThe reader was started for the uninstall report with:");
-    std::string handed = ReadAll(record);
-    std::fwrite(handed.data(), 1, handed.size(), stdout);
-    if (handed.empty()) Print(L"  (nothing)");
+    run.PrintOutcome();
 
     // What a person chose on the page decides which cache files stay: compare with the page's
     // default only when the program drove it.
-    auto mismatches = installation.Mismatches();
-    if (drive && mismatches.empty() && sawFinished && exitCode == 0) {
+    const bool asIntended =
+        run.PrintMismatches(drive ? L"\nNot as intended:" : L"\nDiffering from an uninstall that keeps the cache:");
+    if (drive && asIntended && sawFinished && exitCode == 0) {
         Print(L"\nEverything was removed or kept as intended.");
         return 0;
-    }
-    if (!mismatches.empty()) {
-        Print(drive ? L"\nNot as intended:" : L"\nDiffering from an uninstall that keeps the cache:");
-        for (const std::wstring& line : mismatches) Print(L"  ! " + line);
     }
     return drive ? 1 : 0;
 }

@@ -1,0 +1,223 @@
+#!/usr/bin/env python3
+"""The uninstall report's decoder (app/tools/decode_report.py) against the document that
+describes the format (its worked examples and symbol table) and, with --program, against the
+arguments the uninstaller's own code builds (ReportArguments.exe, run in the private prefix).
+
+Usage: report_decoder_test.py --tool DECODER --doc DOCUMENT --base-url URL
+                              [--program EMULATOR... REPORT_ARGUMENTS_EXE]
+"""
+import argparse
+import importlib.util
+import re
+import subprocess
+import sys
+import unittest
+
+OPTIONS = None
+TOOL = None  # the decoder, loaded as a module
+
+
+def load_tool(path):
+    spec = importlib.util.spec_from_file_location("decode_report", path)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+def run_tool(*words):
+    """(exit code, stdout bytes, stderr text) of the decoder run as a user runs it."""
+    done = subprocess.run([sys.executable, OPTIONS.tool, *words], capture_output=True, timeout=60)
+    return done.returncode, done.stdout, done.stderr.decode("utf-8", "replace")
+
+
+def document_examples():
+    """The worked examples: each ```text block of the document that starts with "road:", as a
+    dict of its "name: value" lines (values taken to the end of the line)."""
+    text = open(OPTIONS.doc, encoding="utf-8").read()
+    examples = []
+    for block in re.findall(r"```text\n(.*?)```", text, re.S):
+        if not block.startswith("road:"):
+            continue
+        example = {}
+        for line in block.splitlines():
+            name, _, value = line.partition(":")
+            example[name.strip()] = value.strip()
+        example["silent"] = example["road"].startswith("silent")
+        examples.append(example)
+    return text, examples
+
+
+class DocumentedExamples(unittest.TestCase):
+    def setUp(self):
+        self.text, self.examples = document_examples()
+
+    def test_the_document_has_a_silent_and_a_windowed_example_with_reasons(self):
+        roads = [(e["silent"], e.get("reasons", "")) for e in self.examples]
+        self.assertIn(True, [silent for silent, _ in roads])
+        self.assertTrue(any(not silent and reasons for silent, reasons in roads), roads)
+
+    def test_the_documented_symbol_table_is_the_decoders(self):
+        self.assertEqual(len(set(TOOL.SYMBOLS)), 64)
+        self.assertIn("`" + TOOL.SYMBOLS + "`", self.text)
+        # The table of indices beside it: "| index | symbols |" rows of sixteen.
+        rows = re.findall(r"^\| (\d+)[–-](\d+) \| `([^`]{16})` \|$", self.text, re.M)
+        self.assertEqual("".join(symbols for _, _, symbols in rows), TOOL.SYMBOLS)
+        self.assertEqual([(int(a), int(b)) for a, b, _ in rows], [(i, i + 15) for i in range(0, 64, 16)])
+
+    def test_every_step_of_each_example_follows_from_the_one_before(self):
+        for e in self.examples:
+            with self.subTest(e["road"]):
+                # A silent run has no reasons at all, and the formatter writes "(null)" for them.
+                self.assertEqual("reasons" in e, not e["silent"])
+                reasons = "(null)" if e["silent"] else e["reasons"]
+                version = TOOL.fields_of(e["request"].encode())["version"].decode()
+                self.assertEqual(e["request"], f"act=remove&token={e['token']}&reason={reasons}&version={version}")
+                self.assertEqual(e["address"], OPTIONS.doc_base_url + TOOL.ADDRESS_PATH + e["inner"])
+                self.assertEqual(e["command"], f'"C:\\Program Files\\Lumora Reader\\Lumora.exe" '
+                                                f'-request-url {e["argument"]}')
+                address, request = TOOL.decode_argument(e["argument"])
+                self.assertEqual(address, e["address"])
+                self.assertEqual(TOOL.decode64(e["inner"]).decode(), e["request"])
+                self.assertEqual(request.decode(), e["request"])
+
+    def test_the_tool_prints_the_request_from_the_argument_or_the_command_line(self):
+        for e in self.examples:
+            with self.subTest(e["road"]):
+                request = e["request"].encode() + b"\n"
+                self.assertEqual(run_tool(e["argument"]), (0, request, ""))
+                self.assertEqual(run_tool("-request-url", e["argument"]), (0, request, ""))
+                self.assertEqual(run_tool(e["command"]), (0, request, ""))
+                self.assertEqual(run_tool("--address", e["argument"]),
+                                 (0, e["address"].encode() + b"\n" + request, ""))
+                fields = TOOL.fields_of(e["request"].encode())
+                printed = b"".join(name.encode() + b": " + fields[name] + b"\n" for name in TOOL.FIELDS)
+                self.assertEqual(run_tool("--fields", e["argument"]), (0, printed, ""))
+                self.assertEqual(run_tool("--base-url", OPTIONS.doc_base_url, e["argument"]), (0, request, ""))
+
+
+def encode64(data):
+    """The encoder as the document describes it, to make malformed cases from good ones."""
+    out = []
+    for start in range(0, len(data), 3):
+        group = data[start:start + 3]
+        value = int.from_bytes(group + bytes(3 - len(group)), "big")
+        symbols = [TOOL.SYMBOLS[value >> shift & 63] for shift in (18, 12, 6, 0)]
+        out += symbols[:len(group) + 1] + ["="] * (3 - len(group))
+    return "".join(out)
+
+
+class MalformedInput(unittest.TestCase):
+    def test_padding_follows_the_length(self):
+        # One, two and three bytes in the last group: two '=', one '=', none.
+        for data in (b"r", b"re", b"rem", b"remove&"):
+            with self.subTest(data):
+                encoded = encode64(data)
+                self.assertEqual(encoded.count("="), (3 - len(data) % 3) % 3)
+                self.assertEqual(TOOL.decode64(encoded), data)
+
+    def test_text_that_is_not_a_report_is_refused_with_the_reason(self):
+        good_inner = encode64(b"act=remove&token=t&reason=(null)&version=2.12.71")
+        good = encode64((OPTIONS.doc_base_url + TOOL.ADDRESS_PATH + good_inner).encode())
+        cases = [
+            (good[:-1], "not a whole number of groups of four"),
+            (good[:-4] + "+" + good[-3:], "'+' at"),  # standard Base64's symbol, not ours
+            ("HH==" + good, "misplaced padding"),
+            (good[:4] + "=" + good[5:], "misplaced padding"),
+            (encode64(b"https://report.example/other?lumora=" + good_inner.encode()), "has no"),
+            (encode64((OPTIONS.doc_base_url + TOOL.ADDRESS_PATH + good_inner[:-1]).encode()),
+             "report text does not decode"),
+            (encode64(b"\xff\xfe"), "not UTF-8"),
+        ]
+        for text, reason in cases:
+            with self.subTest(reason):
+                code, out, err = run_tool(text)
+                self.assertEqual((code, out), (1, b""))
+                self.assertIn(reason, err)
+                self.assertTrue(err.startswith("decode_report: "), err)
+        self.assertEqual(run_tool(good)[0], 0)
+        code, out, err = run_tool("--base-url", "https://elsewhere.example", good)
+        self.assertEqual((code, out), (1, b""))
+        self.assertIn("not 'https://elsewhere.example'", err)
+        for usage in ([], ["--address"], ["--bogus", good], [good, "--base-url"]):
+            with self.subTest(usage=usage):
+                code, out, err = run_tool(*usage)
+                self.assertEqual((code, out), (2, b""))
+                self.assertIn("Usage: decode_report.py", err)
+        code, out, err = run_tool("Lumora.exe", "-request-url")
+        self.assertEqual((code, out), (1, b""))
+        self.assertIn("nothing follows -request-url", err)
+
+    def test_fields_are_read_from_the_right_because_the_token_is_not_escaped(self):
+        request = b"act=remove&token=a&reason=1,&version=9&b&reason=2,4,&version=2.12.71"
+        self.assertEqual(TOOL.fields_of(request), {"act": b"remove", "token": b"a&reason=1,&version=9&b",
+                                                   "reason": b"2,4,", "version": b"2.12.71"})
+        for broken in (b"act=remove&token=t&version=2.12.71", b"act=add&token=t&reason=&version=1", b""):
+            with self.subTest(broken), self.assertRaises(TOOL.ReportError):
+                TOOL.fields_of(broken)
+
+
+class ProgramOutput(unittest.TestCase):
+    """What the uninstaller's own BuildReportArguments hands the reader."""
+
+    def arguments(self, token, reasons=None):
+        command = OPTIONS.program + [token] + ([] if reasons is None else [reasons])
+        done = subprocess.run(command, capture_output=True, timeout=60)
+        self.assertEqual(done.returncode, 0, done.stderr.decode("utf-8", "replace"))
+        line = done.stdout.decode("utf-8")
+        self.assertTrue(line.endswith("\n"), line)
+        words = line.rstrip("\r\n").split(" ")
+        self.assertEqual(len(words), 2, line)
+        self.assertEqual(words[0], "-request-url")
+        return words[1]
+
+    def test_the_program_builds_the_documented_examples(self):
+        for e in document_examples()[1]:
+            with self.subTest(e["road"]):
+                argument = self.arguments(e["token"], None if e["silent"] else e["reasons"])
+                address, request = TOOL.decode_argument(argument, OPTIONS.base_url)
+                self.assertEqual(request.decode(), e["request"])
+                if OPTIONS.base_url == OPTIONS.doc_base_url:  # the documented default server
+                    self.assertEqual(argument, e["argument"])
+                    self.assertEqual(address, e["address"])
+                code, out, _ = run_tool("--base-url", OPTIONS.base_url, "-request-url", argument)
+                self.assertEqual((code, out), (0, e["request"].encode() + b"\n"))
+
+    def test_the_tool_decodes_every_reasons_case_and_a_long_token(self):
+        version = "2.12.71"
+        cases = [
+            ("tok-5f3a9c", "", "tok-5f3a9c", ""),               # windowed, nothing ticked
+            ("tok-5f3a9c", "1,2,3,4,5,", "tok-5f3a9c", "1,2,3,4,5,"),
+            ("x" * 600, "1,", "x" * 600, "1,"),                  # past the formatter's first buffer
+            ("ab", None, "ab", "(null)"),                         # every padding length, both layers
+            ("abc", None, "abc", "(null)"),
+            ("abcd", None, "abcd", "(null)"),
+        ]
+        for token, reasons, want_token, want_reason in cases:
+            with self.subTest(token=token[:12], reasons=reasons):
+                _, request = TOOL.decode_argument(self.arguments(token, reasons), OPTIONS.base_url)
+                self.assertEqual(request.decode(),
+                                 f"act=remove&token={want_token}&reason={want_reason}&version={version}")
+
+
+def main():
+    global OPTIONS, TOOL
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--tool", required=True)
+    parser.add_argument("--doc", required=True)
+    parser.add_argument("--base-url", required=True, help="the build's LUMORA_REPORT_BASE_URL")
+    parser.add_argument("--program", nargs=argparse.REMAINDER, default=[])
+    OPTIONS = parser.parse_args()
+    OPTIONS.doc_base_url = "https://report.lumorareader.com"  # the default the examples were made with
+    TOOL = load_tool(OPTIONS.tool)
+    if not OPTIONS.program:
+        ProgramOutput.__unittest_skip__ = True
+        ProgramOutput.__unittest_skip_why__ = "needs --program"
+    else:
+        for case in (DocumentedExamples, MalformedInput):
+            case.__unittest_skip__ = True
+            case.__unittest_skip_why__ = "run without --program"
+    unittest.main(argv=[sys.argv[0], "-v"])
+
+
+if __name__ == "__main__":
+    main()

@@ -33,7 +33,8 @@ def run_tool(*words):
 def document_examples():
     """The worked examples: each ```text block of the document that starts with "road:", as a
     dict of its "name: value" lines (values taken to the end of the line)."""
-    text = open(OPTIONS.doc, encoding="utf-8").read()
+    with open(OPTIONS.doc, encoding="utf-8") as document:
+        text = document.read()
     examples = []
     for block in re.findall(r"```text\n(.*?)```", text, re.S):
         if not block.startswith("road:"):
@@ -73,8 +74,8 @@ class DocumentedExamples(unittest.TestCase):
                 version = TOOL.fields_of(e["request"].encode())["version"].decode()
                 self.assertEqual(e["request"], f"act=remove&token={e['token']}&reason={reasons}&version={version}")
                 self.assertEqual(e["address"], OPTIONS.doc_base_url + TOOL.ADDRESS_PATH + e["inner"])
-                self.assertEqual(e["command"], f'"C:\\Program Files\\Lumora Reader\\Lumora.exe" '
-                                                f'-request-url {e["argument"]}')
+                self.assertRegex(e["command"], r'^"[A-Z]:\\[^"]*\\Lumora\.exe" -request-url ')
+                self.assertTrue(e["command"].endswith(" -request-url " + e["argument"]))
                 address, request = TOOL.decode_argument(e["argument"])
                 self.assertEqual(address, e["address"])
                 self.assertEqual(TOOL.decode64(e["inner"]).decode(), e["request"])

@@ -186,18 +186,28 @@ class ProgramOutput(unittest.TestCase):
     def test_the_tool_decodes_every_reasons_case_and_a_long_token(self):
         version = "2.12.71"
         cases = [
-            ("tok-5f3a9c", "", "tok-5f3a9c", ""),               # windowed, nothing ticked
-            ("tok-5f3a9c", "1,2,3,4,5,", "tok-5f3a9c", "1,2,3,4,5,"),
-            ("x" * 600, "1,", "x" * 600, "1,"),                  # past the formatter's first buffer
-            ("ab", None, "ab", "(null)"),                         # every padding length, both layers
-            ("abc", None, "abc", "(null)"),
-            ("abcd", None, "abcd", "(null)"),
+            ("tok-5f3a9c", "", ""),  # windowed, nothing ticked
+            ("tok-5f3a9c", "1,2,3,4,5,", "1,2,3,4,5,"),
+            ("x" * 600, "1,", "1,"),  # past the formatter's first buffer
         ]
-        for token, reasons, want_token, want_reason in cases:
+        for token, reasons, want_reason in cases:
             with self.subTest(token=token[:12], reasons=reasons):
                 _, request = TOOL.decode_argument(self.arguments(token, reasons), OPTIONS.base_url)
-                self.assertEqual(request.decode(),
-                                 f"act=remove&token={want_token}&reason={want_reason}&version={version}")
+                self.assertEqual(request.decode(), f"act=remove&token={token}&reason={want_reason}&version={version}")
+
+    def test_every_padding_in_both_layers_decodes(self):
+        # Requests of 49, 53 and 57 bytes end in groups of one, two and three bytes; their inner
+        # texts of 17, 18 and 19 groups make addresses of each remainder too, whatever the base URL.
+        paddings = set()
+        for token in ("ab", "abcdef", "abcdefghij"):
+            with self.subTest(token=token):
+                argument = self.arguments(token)
+                address, request = TOOL.decode_argument(argument, OPTIONS.base_url)
+                self.assertEqual(request.decode(), f"act=remove&token={token}&reason=(null)&version=2.12.71")
+                inner = address.partition(TOOL.ADDRESS_PATH)[2]
+                paddings.add((argument.count("="), inner.count("=")))
+        self.assertEqual(sorted(outer for outer, _ in paddings), [0, 1, 2])
+        self.assertEqual(sorted(inner for _, inner in paddings), [0, 1, 2])
 
 
 def main():
@@ -212,11 +222,11 @@ def main():
     TOOL = load_tool(OPTIONS.tool)
     if not OPTIONS.program:
         ProgramOutput.__unittest_skip__ = True
-        ProgramOutput.__unittest_skip_why__ = "needs --program"
+        ProgramOutput.__unittest_skip_why__ = "needs --program (ctest's report.decoder_program)"
     else:
         for case in (DocumentedExamples, MalformedInput):
             case.__unittest_skip__ = True
-            case.__unittest_skip_why__ = "run without --program"
+            case.__unittest_skip_why__ = "run without --program (ctest's report.decoder_document)"
     unittest.main(argv=[sys.argv[0], "-v"])
 
 

@@ -18,20 +18,8 @@ using namespace uninstall_test;
 
 namespace {
 
-const char* const kFailureMessages[] = {
-    "Failed to delete uninstaller registry keys",
-    "Couldn't remove the shortcut",
-    "Couldn't remove installation directory",
-    "Couldn't remove cache directory",
-    "Failed to copy uninstaller to temp directory",
-};
-
-std::string Joined(const std::vector<std::wstring>& lines)
-{
-    std::string all;
-    for (const auto& line : lines) all += Utf8(line) + "\n";
-    return all;
-}
+// What a run from the installation folder logs when it cannot relaunch from a temporary copy.
+const char* const kRelaunchFailureMessage = "Failed to copy uninstaller to temp directory";
 
 std::wstring TemporaryCopyPath()
 {
@@ -129,7 +117,9 @@ TEST_F(UninstallScenarioTest, FromTheInstallationFolderTheTemporaryCopyUninstall
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(DecodeReportCommandLine(lines[0], Utf8(layout.InstalledReader())),
               "act=remove&token=tok-5f3a9c&reason=(null)&version=2.12.71");
-    for (const char* message : kFailureMessages) EXPECT_FALSE(log.Contains(message)) << message << "\n" << log.Text();
+    for (const char* message : kWorkerFailureMessages)
+        EXPECT_FALSE(log.Contains(message)) << message << "\n" << log.Text();
+    EXPECT_FALSE(log.Contains(kRelaunchFailureMessage)) << log.Text();
 }
 
 // Started inside the installation with a relative folder: the copy, which works elsewhere,

@@ -1,6 +1,7 @@
 #pragma once
-// Helpers of the uninstall tests: the stand-in reader's record and the report it received,
-// observable unpin verbs, environment settings for child programs, waiting for programs.
+// Helpers of the uninstall tests: the worker's failure messages, the stand-in reader's record
+// and the report it received, observable unpin verbs, environment settings for child programs,
+// waiting for programs.
 #include <windows.h>
 #include <shlwapi.h>
 #include <tlhelp32.h>
@@ -42,6 +43,22 @@ inline std::vector<std::string> SplitLines(const std::string& text)
         start = end + 1;
     }
     return lines;
+}
+
+// What the uninstall worker logs for what it could not remove.
+inline const char* const kWorkerFailureMessages[] = {
+    "Failed to delete uninstaller registry keys",
+    "Couldn't remove the shortcut",
+    "Couldn't remove installation directory",
+    "Couldn't remove cache directory",
+};
+
+// Lines one under another, for the message of a failed expectation.
+inline std::string Joined(const std::vector<std::wstring>& lines)
+{
+    std::string all;
+    for (const auto& line : lines) all += Utf8(line) + "\n";
+    return all;
 }
 
 // Sets an environment variable of this process (and so of the programs it starts) for a scope.

@@ -21,13 +21,6 @@ using namespace uninstall_test;
 
 namespace {
 
-const char* const kFailureMessages[] = {
-    "Failed to delete uninstaller registry keys",
-    "Couldn't remove the shortcut",
-    "Couldn't remove installation directory",
-    "Couldn't remove cache directory",
-};
-
 void ResetAppState()
 {
     free(g_app.reasons);
@@ -35,13 +28,6 @@ void ResetAppState()
     free(g_app.installDir);
     g_app = AppState{};
     g_app.phase = PhaseFeedback;
-}
-
-std::string Joined(const std::vector<std::wstring>& lines)
-{
-    std::string all;
-    for (const auto& line : lines) all += Utf8(line) + "\n";
-    return all;
 }
 
 class UninstallWorkerTest : public testing::Test {
@@ -93,7 +79,8 @@ TEST_F(UninstallWorkerTest, SilentRunRemovesTheInstallationAndKeepsWhatIsNotItsO
 
     ExpectAllAsIntended();
     EXPECT_EQ(g_app.phase, PhaseFinished);
-    for (const char* message : kFailureMessages) EXPECT_FALSE(log.Contains(message)) << message << "\n" << log.Text();
+    for (const char* message : kWorkerFailureMessages)
+        EXPECT_FALSE(log.Contains(message)) << message << "\n" << log.Text();
     // The report went to the installed reader, with no reasons in a silent run.
     auto lines = record.CommandLines();
     ASSERT_EQ(lines.size(), 1u);
@@ -205,7 +192,7 @@ TEST_F(UninstallWorkerTest, FailuresAreLoggedAndTheRestGoesOn)
 
         if (locked != INVALID_HANDLE_VALUE) CloseHandle(locked);
         ExpectAllAsIntended();
-        for (const char* message : kFailureMessages) {
+        for (const char* message : kWorkerFailureMessages) {
             bool expected = c.message && std::string(c.message) == message;
             EXPECT_EQ(log.Contains(message), expected) << message << "\n" << log.Text();
         }

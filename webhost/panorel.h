@@ -15,7 +15,8 @@
 //   5. RemoveInstance(window)          before the window is destroyed and before unloading.
 //
 // The parameters are standard-library objects, so the host must be built with the same compiler
-// and standard library as Panorel.dll. No exception leaves any of these functions.
+// and standard library as Panorel.dll, in C++17 or later. No exception leaves any of these
+// functions.
 //
 // Exceptions never cross between the host and Panorel.dll. On 32-bit x86 this toolchain unwinds
 // with DWARF tables, and each module links its own copy of the unwinder, which knows only its own

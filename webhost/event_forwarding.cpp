@@ -2,6 +2,8 @@
 
 #include <objbase.h>
 
+#include <map>
+#include <memory>
 #include <string>
 
 #include "webhost/com_object.h"
@@ -13,22 +15,26 @@
 
 namespace {
 
-EventCallbackMap g_callbacks;
+// The host's callables, each shared with the dispatch that runs it: the host may replace the map
+// from inside a callback, and taking a callable for a call runs none of the host's code (a copy
+// of a std::function would, and on 32-bit x86 an exception from the host's code cannot be caught
+// in the library; see panorel.h).
+std::map<int32_t, std::shared_ptr<const EventCallback>> g_callbacks;
 
 EventPayload TextPayload(const wchar_t* text) { return reinterpret_cast<EventPayload>(text); }
 
-// Calls the host's callback for code with the record's window. The callable is copied first: the
-// host may replace the map, or remove this very view, from inside the call. No record, no
-// callback, an empty callback or one that throws: false.
+// Calls the host's callback for code with the record's window. No record, no callback or an empty
+// one: false. The callable is a panorel.h guard built in the host, which catches what the host
+// throws; the catch here stops what the library's own code throws.
 bool DispatchEvent(const WebViewInstance* record, const wchar_t* frameId, EventPayload payload, WebViewEvent code)
 {
     if (!record) return false;
     try {
         auto entry = g_callbacks.find(code);
-        if (entry == g_callbacks.end() || !entry->second) return false;
-        EventCallback callback = entry->second;
+        if (entry == g_callbacks.end()) return false;
+        std::shared_ptr<const EventCallback> callback = entry->second;
         const HWND window = record->window;
-        return callback(window, frameId, payload);
+        return (*callback)(window, frameId, payload);
     } catch (...) {
         LogLine(L"the host's callback for event %d failed with an exception", static_cast<int>(code));
         return false;
@@ -193,8 +199,11 @@ bool __cdecl SetEventCallbackFun(const EventCallbackMap& callbacks)
 {
     try {
         // Copied whole before the old map goes: a failed copy leaves the callbacks as they were.
-        EventCallbackMap copy(callbacks);
-        g_callbacks = std::move(copy);
+        // An empty callable counts as none, so it is not kept.
+        decltype(g_callbacks) copy;
+        for (const auto& entry : callbacks)
+            if (entry.second) copy.emplace(entry.first, std::make_shared<const EventCallback>(entry.second));
+        g_callbacks.swap(copy);
         return true;
     } catch (...) {
         LogLine(L"SetEventCallbackFun: out of memory; the callbacks stay as they were");

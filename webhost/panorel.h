@@ -15,14 +15,35 @@
 //   5. RemoveInstance(window)          before the window is destroyed and before unloading.
 //
 // The parameters are standard-library objects, so the host must be built with the same compiler
-// and standard library as Panorel.dll. No exception leaves any of these functions.
+// and standard library as Panorel.dll, in C++17 or later. No exception leaves any of these
+// functions.
+//
+// Exceptions never cross between the host and Panorel.dll. On 32-bit x86 this toolchain unwinds
+// with DWARF tables, and each module links its own copy of the unwinder, which knows only its own
+// module's tables: an exception thrown in the host that reaches one of the library's frames
+// cannot be caught there and ends the process (std::terminate). So the callables a host hands
+// over are guarded where the host builds them: EventCallback and ScriptCallback are std::function
+// objects (same layout) that wrap any callable stored in them in a try/catch compiled into the
+// host. What a host built with this header may rely on:
+//   - an exception that leaves an event or script callback is caught in the host, logged
+//     ("Panorel: a host callback ended with an exception ..."), and the callback answers false
+//     (NavigationStarting: cancelled); the library and its views carry on;
+//   - this holds whether the host links the import library or looks the exports up by name.
+// What cannot be contained on 32-bit: an exception from the host's code while the library copies
+// a callable (SetEventCallbackFun copies each one: a throwing copy constructor, or memory running
+// out) ends the process. On 64-bit, exceptions unwind through the system's tables and the
+// library's own catch holds too.
 #include <windows.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cwchar>
+#include <exception>
 #include <functional>
 #include <map>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 // What InitInstance needs to know about a view. The layout is part of the binary interface.
 struct InstanceOptions {
@@ -61,16 +82,92 @@ enum WebViewEvent : int32_t {
 // One pointer-sized value: text and the favicon stream as pointers, the other payloads as integers.
 using EventPayload = intptr_t;
 
+namespace panorel_guard {
+
+// The library's kind of log line ("<local time> Panorel: ..."), written from the host's side.
+inline void LogCallbackException(const wchar_t* what, bool answersFalse)
+{
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    wchar_t line[256];
+    if (std::swprintf(line, 256, L"%04d-%02d-%02d %02d:%02d:%02d.%03d Panorel: a host callback ended with an exception (%ls); caught in the host%ls\n",
+                      now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds, what,
+                      answersFalse ? L", it answers false" : L"") > 0)
+        OutputDebugStringW(line);
+}
+
+template <typename Fn> struct IsEmptiable : std::integral_constant<bool, std::is_pointer<Fn>::value || std::is_member_pointer<Fn>::value> {};
+template <typename Signature> struct IsEmptiable<std::function<Signature>> : std::true_type {};
+
+template <typename Signature> class Callback;
+
+// A std::function (same size and layout, so it crosses the library boundary as one) whose
+// callable is wrapped in a try/catch compiled into the code that builds it, that is into the
+// host. Empty stays empty (a null function pointer, an empty std::function, nullptr), as with
+// std::function. Copies and moves are those of std::function: no second wrapping.
+template <typename Result, typename... Args>
+class Callback<Result(Args...)> : public std::function<Result(Args...)> {
+    using Base = std::function<Result(Args...)>;
+
+    template <typename Fn>
+    struct Guard {
+        Fn fn;
+        Result operator()(Args... args)
+        {
+            try {
+                if constexpr (std::is_void<Result>::value)
+                    std::invoke(fn, std::forward<Args>(args)...);
+                else
+                    return std::invoke(fn, std::forward<Args>(args)...);
+            } catch (const std::exception& failure) {
+                wchar_t what[96];
+                size_t length = 0;
+                for (const char* c = failure.what(); c && *c && length < 95; ++c) what[length++] = static_cast<unsigned char>(*c);
+                what[length] = L'\0';
+                LogCallbackException(what, !std::is_void<Result>::value);
+            } catch (...) {
+                LogCallbackException(L"not a std::exception", !std::is_void<Result>::value);
+            }
+            return Result();
+        }
+    };
+
+    template <typename Fn>
+    static Base Wrap(Fn fn)
+    {
+        if constexpr (IsEmptiable<Fn>::value) {
+            if (!fn) return Base();
+        }
+        return Base(Guard<Fn>{std::move(fn)});
+    }
+
+public:
+    Callback() noexcept = default;
+    Callback(std::nullptr_t) noexcept {}
+    template <typename Fn, typename = std::enable_if_t<!std::is_base_of<Callback, std::decay_t<Fn>>::value &&
+                                                       std::is_invocable_r<Result, std::decay_t<Fn>&, Args...>::value>>
+    Callback(Fn&& fn) : Base(Wrap(std::decay_t<Fn>(std::forward<Fn>(fn))))
+    {
+    }
+};
+
+}  // namespace panorel_guard
+
 // Called on the UI thread with the view's window, the FrameId of the sending child frame (null
 // except for frame messages) and the payload. Only NavigationStarting uses the result. Texts are
 // valid during the call only; copy what you keep. A callback may call any export, including
-// SetEventCallbackFun and RemoveInstance for its own view.
-using EventCallback = std::function<bool(HWND window, const wchar_t* frameId, EventPayload payload)>;
+// SetEventCallbackFun and RemoveInstance for its own view. An exception that leaves the callable
+// is caught in the host (see the top of this file): logged, and the callback answers false.
+using EventCallback = panorel_guard::Callback<bool(HWND window, const wchar_t* frameId, EventPayload payload)>;
 using EventCallbackMap = std::map<int32_t, EventCallback>;
 
 // Result of ExecuteScript: the run's result code and the script's value as JSON text (valid
-// during the call only).
-using ScriptCallback = std::function<void(HRESULT result, const wchar_t* resultJson)>;
+// during the call only). Guarded like EventCallback.
+using ScriptCallback = panorel_guard::Callback<void(HRESULT result, const wchar_t* resultJson)>;
+
+// They are std::function objects to the library: the binary interface is that of the standard types.
+static_assert(sizeof(EventCallback) == sizeof(std::function<bool(HWND, const wchar_t*, EventPayload)>), "EventCallback layout");
+static_assert(sizeof(ScriptCallback) == sizeof(std::function<void(HRESULT, const wchar_t*)>), "ScriptCallback layout");
 
 // Undecorated cdecl exports. Hosts may link Panorel's import library or look the names up with
 // GetProcAddress, typing the results with decltype(&InitInstance) and so on.

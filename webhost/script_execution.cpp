@@ -1,6 +1,8 @@
 // ExecuteScript: script in a view's main document or in any tracked child frame.
 #include <windows.h>
 
+#include <utility>
+
 #include "webhost/com_object.h"
 #include "webhost/instance_table.h"
 #include "webhost/log.h"
@@ -14,8 +16,9 @@ bool __cdecl ExecuteScript(HWND window, const wchar_t* frameId, const wchar_t* s
         const bool reportResult = static_cast<bool>(callback);
         // The handler owns its copy of the callback; it lives until the runtime releases it,
         // independently of the record, so a result that comes after RemoveInstance still arrives.
+        // Moved, not copied: a copy would run the host's code here (see panorel.h on exceptions).
         auto handler = MakeHandler<ICoreWebView2ExecuteScriptCompletedHandler>(
-            [callback](HRESULT result, LPCWSTR resultJson) {
+            [callback = std::move(callback)](HRESULT result, LPCWSTR resultJson) {
                 if (callback) callback(result, resultJson);
                 return S_OK;
             });

@@ -4,6 +4,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "tests/support/debug_capture.h"
 #include "tests/webhost/view_fixture.h"
 
 namespace {
@@ -248,12 +249,29 @@ TEST_F(ReadyView, FaviconFetchedBeforeRemovalIsDropped)
     EXPECT_TRUE(events.empty());
 }
 
+// On 32-bit x86 an exception cannot unwind from the host's code into the library's frames (each
+// module has its own DWARF unwinder), so the guard that panorel.h builds into the host stops it.
 TEST_F(ReadyView, ThrowingCallbackCancelsAndIsContained)
 {
-    EventCallbackMap callbacks;
+    DebugCapture log;
+    EventCallbackMap callbacks = RecordingCallbacks();
     callbacks[NavigationStarting] = [](HWND, const wchar_t*, EventPayload) -> bool { throw std::runtime_error("host bug"); };
+    callbacks[DocumentTitleChanged] = [](HWND, const wchar_t*, EventPayload) -> bool { throw 42; };
     ASSERT_TRUE(api.setEventCallbackFun(callbacks));
     StandInOutcome outcome = StandIn_RaiseNavigationStarting(view.Get(), L"https://a/");
-    EXPECT_EQ(outcome.cancel, 1);
+    EXPECT_EQ(outcome.cancel, 1) << "a callback that threw has not let the navigation go on";
     EXPECT_EQ(outcome.handlerResult, S_OK);
+    EXPECT_EQ(StandIn_RaiseDocumentTitleChanged(view.Get(), L"t").handlerResult, S_OK);
+    EXPECT_TRUE(api.executeScript(window, nullptr, L"1", [](HRESULT, const wchar_t*) { throw std::logic_error("script bug"); }));
+    Pump();
+    EXPECT_TRUE(Called(L"ExecuteScriptCompleted.Invoke(0x00000000,null) -> 0x00000000")) << Text(Calls());
+
+    // Each is logged where it happened, and the view goes on working.
+    EXPECT_TRUE(log.Contains("Panorel: a host callback ended with an exception (host bug); caught in the host, it answers false"))
+        << log.Text();
+    EXPECT_TRUE(log.Contains("(not a std::exception); caught in the host, it answers false")) << log.Text();
+    EXPECT_TRUE(log.Contains("(script bug); caught in the host")) << log.Text();
+    StandIn_RaiseNavigationCompleted(view.Get(), TRUE);
+    EXPECT_TRUE(api.navigate(window, L"https://b/"));
+    EXPECT_EQ(Text(events), L"1:1\n");
 }

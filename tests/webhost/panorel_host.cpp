@@ -66,6 +66,7 @@ void PanorelHost::TearDown()
         EXPECT_EQ(faults.overReleases, 0) << "stand-in objects released too often; record:\n" << record;
         EXPECT_EQ(faults.callsOnReleased, 0) << "stand-in objects used after their last release; record:\n" << record;
         EXPECT_EQ(faults.foreignLeaks, 0) << "library objects still referenced; record:\n" << record;
+        EXPECT_EQ(faults.stackFaults, 0) << "calls into the library that broke the __stdcall convention; record:\n" << record;
     }
     // Before the library goes: the stand-in still holds the library's handlers.
     StandIn_Reset();

@@ -19,8 +19,8 @@ void CompleteScript(const wchar_t* kind, const ForeignPtr& handler)
     HRESULT later = FailLater(kind, "ExecuteScript");
     std::wstring result = S().scriptResult;
     Post([handler, later, result] {
-        HRESULT hr = handler->As<ICoreWebView2ExecuteScriptCompletedHandler>()->Invoke(
-            later, SUCCEEDED(later) ? result.c_str() : nullptr);
+        HRESULT hr = InvokeHandler<ICoreWebView2ExecuteScriptCompletedHandler>(handler, L"ExecuteScriptCompleted", later,
+                                                                               SUCCEEDED(later) ? result.c_str() : nullptr);
         Record(L"ExecuteScriptCompleted.Invoke(" + Hex(later) + L"," + (SUCCEEDED(later) ? result : L"null") + L") -> " + Hex(hr));
     });
 }
@@ -48,7 +48,8 @@ HRESULT Environment::CreateCoreWebView2Controller(HWND parentWindow,
     Post([self, held, parentWindow, later] {
         ComPtr<Controller> controller;
         if (SUCCEEDED(later)) controller = Adopt(new Controller(self.Get(), parentWindow));
-        HRESULT result = held->As<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>()->Invoke(later, controller.Get());
+        HRESULT result = InvokeHandler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
+            held, L"CreateCoreWebView2ControllerCompleted", later, controller.Get());
         Record(L"ControllerCompleted.Invoke(" + Hex(later) + L"," + (controller ? controller->Name() : L"null") + L") -> " +
                Hex(result));
     });
@@ -68,11 +69,7 @@ const std::vector<InterfaceEntry>& Settings::Interfaces() const
 
 HRESULT Settings::Get(const char* method, BOOL stored, BOOL* value)
 {
-    return Do(method, L"", [&] {
-        if (!value) return E_POINTER;
-        *value = stored;
-        return S_OK;
-    });
+    return Do(method, L"", [&] { return HandOut(stored, value); });
 }
 
 HRESULT Settings::Put(const char* method, BOOL& stored, BOOL value)
@@ -99,11 +96,7 @@ HRESULT Frame::get_Name(LPWSTR* name)
 
 HRESULT Frame::IsDestroyed(BOOL* destroyed)
 {
-    return Do("IsDestroyed", L"", [&] {
-        if (!destroyed) return E_POINTER;
-        *destroyed = m_destroyed;
-        return S_OK;
-    });
+    return Do("IsDestroyed", L"", [&] { return HandOut(m_destroyed, destroyed); });
 }
 
 HRESULT Frame::ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptCompletedHandler* handler)
@@ -114,28 +107,18 @@ HRESULT Frame::ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptCompleted
     return S_OK;
 }
 
-void Frame::OnFinalRelease()
-{
-    m_destroyedHandlers.clear();
-    m_messageHandlers.clear();
-}
-
 StandInOutcome Frame::RaiseDestroyed()
 {
     ComPtr<Frame> self(this);
     m_destroyed = true;
-    return Raise<ICoreWebView2FrameDestroyedEventHandler, ICoreWebView2Frame, IUnknown>(m_destroyedHandlers, this, nullptr,
-                                                                                          L"FrameDestroyed");
+    return RaiseEvent<ICoreWebView2FrameDestroyedEventHandler>("Destroyed", this, nullptr);
 }
 
 StandInOutcome Frame::RaiseWebMessage(const std::wstring& message, bool asString)
 {
     ComPtr<Frame> self(this);
-    ComPtr<WebMessageArgs> args;
-    args = Adopt(new WebMessageArgs(message, asString));
-    return Raise<ICoreWebView2FrameWebMessageReceivedEventHandler>(m_messageHandlers, static_cast<ICoreWebView2Frame*>(this),
-                                                                   static_cast<ICoreWebView2WebMessageReceivedEventArgs*>(args.Get()),
-                                                                   L"FrameWebMessageReceived");
+    auto args = Make<WebMessageArgs>(message, asString);
+    return RaiseEvent<ICoreWebView2FrameWebMessageReceivedEventHandler>("WebMessageReceived", this, args.Get());
 }
 
 // ---- WebView ----
@@ -161,12 +144,7 @@ const std::vector<InterfaceEntry>& WebView::Interfaces() const
 
 HRESULT WebView::get_Settings(ICoreWebView2Settings** settings)
 {
-    return Do("get_Settings", L"", [&] {
-        if (!settings) return E_POINTER;
-        *settings = m_settings.Get();
-        (*settings)->AddRef();
-        return S_OK;
-    });
+    return Do("get_Settings", L"", [&] { return HandOutReference(m_settings.Get(), settings); });
 }
 
 HRESULT WebView::get_Source(LPWSTR* uri)
@@ -208,11 +186,7 @@ HRESULT WebView::get_DocumentTitle(LPWSTR* title)
 
 HRESULT WebView::get_IsMuted(BOOL* muted)
 {
-    return Do("get_IsMuted", L"", [&] {
-        if (!muted) return E_POINTER;
-        *muted = m_muted;
-        return S_OK;
-    });
+    return Do("get_IsMuted", L"", [&] { return HandOut(m_muted, muted); });
 }
 
 HRESULT WebView::put_IsMuted(BOOL muted)
@@ -237,7 +211,7 @@ HRESULT WebView::GetFavicon(COREWEBVIEW2_FAVICON_IMAGE_FORMAT format, ICoreWebVi
             LARGE_INTEGER start{};
             stream->Seek(start, STREAM_SEEK_SET, nullptr);
         }
-        HRESULT result = held->As<ICoreWebView2GetFaviconCompletedHandler>()->Invoke(later, stream.Get());
+        HRESULT result = InvokeHandler<ICoreWebView2GetFaviconCompletedHandler>(held, L"GetFaviconCompleted", later, stream.Get());
         Record(L"GetFaviconCompleted.Invoke(" + Hex(later) + (stream ? L",stream" : L",null") + L") -> " + Hex(result));
     });
     return S_OK;
@@ -245,14 +219,6 @@ HRESULT WebView::GetFavicon(COREWEBVIEW2_FAVICON_IMAGE_FORMAT format, ICoreWebVi
 
 void WebView::OnFinalRelease()
 {
-    m_navigationStarting.clear();
-    m_navigationCompleted.clear();
-    m_newWindowRequested.clear();
-    m_documentTitleChanged.clear();
-    m_webMessageReceived.clear();
-    m_frameCreated.clear();
-    m_contextMenuRequested.clear();
-    m_faviconChanged.clear();
     m_frames.clear();
     m_settings.Reset();
 }
@@ -260,11 +226,8 @@ void WebView::OnFinalRelease()
 StandInOutcome WebView::RaiseNavigationStarting(const std::wstring& uri)
 {
     ComPtr<WebView> self(this);
-    ComPtr<NavigationStartingArgs> args;
-    args = Adopt(new NavigationStartingArgs(uri));
-    StandInOutcome outcome = Raise<ICoreWebView2NavigationStartingEventHandler>(
-        m_navigationStarting, static_cast<ICoreWebView2*>(this),
-        static_cast<ICoreWebView2NavigationStartingEventArgs*>(args.Get()), L"NavigationStarting");
+    auto args = Make<NavigationStartingArgs>(uri);
+    StandInOutcome outcome = RaiseEvent<ICoreWebView2NavigationStartingEventHandler>("NavigationStarting", this, args.Get());
     outcome.cancel = args->cancel_;
     return outcome;
 }
@@ -272,21 +235,15 @@ StandInOutcome WebView::RaiseNavigationStarting(const std::wstring& uri)
 StandInOutcome WebView::RaiseNavigationCompleted(BOOL success)
 {
     ComPtr<WebView> self(this);
-    ComPtr<NavigationCompletedArgs> args;
-    args = Adopt(new NavigationCompletedArgs(success));
-    return Raise<ICoreWebView2NavigationCompletedEventHandler>(
-        m_navigationCompleted, static_cast<ICoreWebView2*>(this),
-        static_cast<ICoreWebView2NavigationCompletedEventArgs*>(args.Get()), L"NavigationCompleted");
+    auto args = Make<NavigationCompletedArgs>(success);
+    return RaiseEvent<ICoreWebView2NavigationCompletedEventHandler>("NavigationCompleted", this, args.Get());
 }
 
 StandInOutcome WebView::RaiseNewWindowRequested(const std::wstring& uri)
 {
     ComPtr<WebView> self(this);
-    ComPtr<NewWindowRequestedArgs> args;
-    args = Adopt(new NewWindowRequestedArgs(uri));
-    StandInOutcome outcome = Raise<ICoreWebView2NewWindowRequestedEventHandler>(
-        m_newWindowRequested, static_cast<ICoreWebView2*>(this),
-        static_cast<ICoreWebView2NewWindowRequestedEventArgs*>(args.Get()), L"NewWindowRequested");
+    auto args = Make<NewWindowRequestedArgs>(uri);
+    StandInOutcome outcome = RaiseEvent<ICoreWebView2NewWindowRequestedEventHandler>("NewWindowRequested", this, args.Get());
     outcome.handled = args->handled_;
     return outcome;
 }
@@ -295,37 +252,28 @@ StandInOutcome WebView::RaiseDocumentTitleChanged(const std::wstring& title)
 {
     ComPtr<WebView> self(this);
     m_title = title;
-    return Raise<ICoreWebView2DocumentTitleChangedEventHandler, ICoreWebView2, IUnknown>(
-        m_documentTitleChanged, this, nullptr, L"DocumentTitleChanged");
+    return RaiseEvent<ICoreWebView2DocumentTitleChangedEventHandler>("DocumentTitleChanged", this, nullptr);
 }
 
 StandInOutcome WebView::RaiseWebMessage(const std::wstring& message, bool asString)
 {
     ComPtr<WebView> self(this);
-    ComPtr<WebMessageArgs> args;
-    args = Adopt(new WebMessageArgs(message, asString));
-    return Raise<ICoreWebView2WebMessageReceivedEventHandler>(
-        m_webMessageReceived, static_cast<ICoreWebView2*>(this),
-        static_cast<ICoreWebView2WebMessageReceivedEventArgs*>(args.Get()), L"WebMessageReceived");
+    auto args = Make<WebMessageArgs>(message, asString);
+    return RaiseEvent<ICoreWebView2WebMessageReceivedEventHandler>("WebMessageReceived", this, args.Get());
 }
 
 StandInOutcome WebView::RaiseFaviconChanged()
 {
     ComPtr<WebView> self(this);
-    return Raise<ICoreWebView2FaviconChangedEventHandler, ICoreWebView2, IUnknown>(m_faviconChanged, this, nullptr,
-                                                                                    L"FaviconChanged");
+    return RaiseEvent<ICoreWebView2FaviconChangedEventHandler>("FaviconChanged", this, nullptr);
 }
 
 StandInOutcome WebView::RaiseContextMenu(COREWEBVIEW2_CONTEXT_MENU_TARGET_KIND kind, BOOL editable)
 {
     ComPtr<WebView> self(this);
-    ComPtr<ContextMenuTarget> target;
-    target = Adopt(new ContextMenuTarget(kind, editable));
-    ComPtr<ContextMenuArgs> args;
-    args = Adopt(new ContextMenuArgs(target.Get()));
-    StandInOutcome outcome = Raise<ICoreWebView2ContextMenuRequestedEventHandler>(
-        m_contextMenuRequested, static_cast<ICoreWebView2*>(this),
-        static_cast<ICoreWebView2ContextMenuRequestedEventArgs*>(args.Get()), L"ContextMenuRequested");
+    auto target = Make<ContextMenuTarget>(kind, editable);
+    auto args = Make<ContextMenuArgs>(target.Get());
+    StandInOutcome outcome = RaiseEvent<ICoreWebView2ContextMenuRequestedEventHandler>("ContextMenuRequested", this, args.Get());
     outcome.handled = args->handled_;
     return outcome;
 }
@@ -333,14 +281,10 @@ StandInOutcome WebView::RaiseContextMenu(COREWEBVIEW2_CONTEXT_MENU_TARGET_KIND k
 Frame* WebView::RaiseFrameCreated(const std::wstring& name, StandInOutcome* outcome)
 {
     ComPtr<WebView> self(this);
-    ComPtr<Frame> frame;
-    frame = Adopt(new Frame(name));
+    auto frame = Make<Frame>(name);
     m_frames.push_back(frame);
-    ComPtr<FrameCreatedArgs> args;
-    args = Adopt(new FrameCreatedArgs(frame.Get()));
-    StandInOutcome result = Raise<ICoreWebView2FrameCreatedEventHandler>(
-        m_frameCreated, static_cast<ICoreWebView2*>(this), static_cast<ICoreWebView2FrameCreatedEventArgs*>(args.Get()),
-        L"FrameCreated");
+    auto args = Make<FrameCreatedArgs>(frame.Get());
+    StandInOutcome result = RaiseEvent<ICoreWebView2FrameCreatedEventHandler>("FrameCreated", this, args.Get());
     if (outcome) *outcome = result;
     return frame.Get();
 }
@@ -380,11 +324,7 @@ const std::vector<InterfaceEntry>& Controller::Interfaces() const
 
 HRESULT Controller::get_IsVisible(BOOL* visible)
 {
-    return Do("get_IsVisible", L"", [&] {
-        if (!visible) return E_POINTER;
-        *visible = m_visible;
-        return S_OK;
-    });
+    return Do("get_IsVisible", L"", [&] { return HandOut(m_visible, visible); });
 }
 
 HRESULT Controller::put_IsVisible(BOOL visible)
@@ -397,11 +337,7 @@ HRESULT Controller::put_IsVisible(BOOL visible)
 
 HRESULT Controller::get_Bounds(RECT* bounds)
 {
-    return Do("get_Bounds", L"", [&] {
-        if (!bounds) return E_POINTER;
-        *bounds = m_bounds;
-        return S_OK;
-    });
+    return Do("get_Bounds", L"", [&] { return HandOut(m_bounds, bounds); });
 }
 
 HRESULT Controller::put_Bounds(RECT bounds)
@@ -416,26 +352,16 @@ HRESULT Controller::put_Bounds(RECT bounds)
 
 HRESULT Controller::get_ParentWindow(HWND* parent)
 {
-    return Do("get_ParentWindow", L"", [&] {
-        if (!parent) return E_POINTER;
-        *parent = S().overrideParent ? S().parentValue : m_parent;
-        return S_OK;
-    });
+    return Do("get_ParentWindow", L"", [&] { return HandOut(S().overrideParent ? S().parentValue : m_parent, parent); });
 }
 
 HRESULT Controller::get_CoreWebView2(ICoreWebView2** webView)
 {
-    return Do("get_CoreWebView2", L"", [&] {
-        if (!webView) return E_POINTER;
-        *webView = m_webView.Get();
-        (*webView)->AddRef();
-        return S_OK;
-    });
+    return Do("get_CoreWebView2", L"", [&] { return HandOutReference(m_webView.Get(), webView); });
 }
 
 void Controller::OnFinalRelease()
 {
-    m_acceleratorKeyPressed.clear();
     if (m_webView) m_webView->DetachController();
     m_webView.Reset();
     m_environment.Reset();
@@ -444,11 +370,8 @@ void Controller::OnFinalRelease()
 StandInOutcome Controller::RaiseAcceleratorKey(COREWEBVIEW2_KEY_EVENT_KIND kind, UINT key)
 {
     ComPtr<Controller> self(this);
-    ComPtr<AcceleratorKeyArgs> args;
-    args = Adopt(new AcceleratorKeyArgs(kind, key));
-    StandInOutcome outcome = Raise<ICoreWebView2AcceleratorKeyPressedEventHandler>(
-        m_acceleratorKeyPressed, static_cast<ICoreWebView2Controller*>(this),
-        static_cast<ICoreWebView2AcceleratorKeyPressedEventArgs*>(args.Get()), L"AcceleratorKeyPressed");
+    auto args = Make<AcceleratorKeyArgs>(kind, key);
+    StandInOutcome outcome = RaiseEvent<ICoreWebView2AcceleratorKeyPressedEventHandler>("AcceleratorKeyPressed", this, args.Get());
     outcome.handled = args->handled_;
     return outcome;
 }

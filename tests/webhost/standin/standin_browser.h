@@ -53,18 +53,10 @@ class Frame final : public StandInObject<ICoreWebView2Frame2Stub> {
 public:
     explicit Frame(std::wstring name) : StandInObject(L"Frame"), m_name(std::move(name)) {}
     HRESULT STDMETHODCALLTYPE get_Name(LPWSTR* name) override;
-    HRESULT STDMETHODCALLTYPE add_Destroyed(ICoreWebView2FrameDestroyedEventHandler* handler, EventRegistrationToken* token) override
-    {
-        return Register("add_Destroyed", m_destroyedHandlers, handler, token);
-    }
+    STANDIN_EVENT(Destroyed, ICoreWebView2FrameDestroyedEventHandler)
     HRESULT STDMETHODCALLTYPE IsDestroyed(BOOL* destroyed) override;
     HRESULT STDMETHODCALLTYPE ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptCompletedHandler* handler) override;
-    HRESULT STDMETHODCALLTYPE add_WebMessageReceived(ICoreWebView2FrameWebMessageReceivedEventHandler* handler,
-                                                     EventRegistrationToken* token) override
-    {
-        return Register("add_WebMessageReceived", m_messageHandlers, handler, token);
-    }
-    void OnFinalRelease() override;
+    STANDIN_EVENT(WebMessageReceived, ICoreWebView2FrameWebMessageReceivedEventHandler)
 
     StandInOutcome RaiseDestroyed();
     StandInOutcome RaiseWebMessage(const std::wstring& message, bool asString);
@@ -73,8 +65,6 @@ private:
     const std::vector<InterfaceEntry>& Interfaces() const override;
     std::wstring m_name;
     bool m_destroyed = false;
-    std::vector<ForeignPtr> m_destroyedHandlers;
-    std::vector<ForeignPtr> m_messageHandlers;
 };
 
 class WebView final : public StandInObject<ICoreWebView2_15Stub> {
@@ -89,51 +79,20 @@ public:
     HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override;
     HRESULT STDMETHODCALLTYPE ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptCompletedHandler* handler) override;
     HRESULT STDMETHODCALLTYPE get_DocumentTitle(LPWSTR* title) override;
-    HRESULT STDMETHODCALLTYPE add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* handler,
-                                                     EventRegistrationToken* token) override
-    {
-        return Register("add_NavigationStarting", m_navigationStarting, handler, token);
-    }
-    HRESULT STDMETHODCALLTYPE add_NavigationCompleted(ICoreWebView2NavigationCompletedEventHandler* handler,
-                                                      EventRegistrationToken* token) override
-    {
-        return Register("add_NavigationCompleted", m_navigationCompleted, handler, token);
-    }
-    HRESULT STDMETHODCALLTYPE add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler* handler,
-                                                     EventRegistrationToken* token) override
-    {
-        return Register("add_NewWindowRequested", m_newWindowRequested, handler, token);
-    }
-    HRESULT STDMETHODCALLTYPE add_DocumentTitleChanged(ICoreWebView2DocumentTitleChangedEventHandler* handler,
-                                                       EventRegistrationToken* token) override
-    {
-        return Register("add_DocumentTitleChanged", m_documentTitleChanged, handler, token);
-    }
-    HRESULT STDMETHODCALLTYPE add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler* handler,
-                                                     EventRegistrationToken* token) override
-    {
-        return Register("add_WebMessageReceived", m_webMessageReceived, handler, token);
-    }
+    STANDIN_EVENT(NavigationStarting, ICoreWebView2NavigationStartingEventHandler)
+    STANDIN_EVENT(NavigationCompleted, ICoreWebView2NavigationCompletedEventHandler)
+    STANDIN_EVENT(NewWindowRequested, ICoreWebView2NewWindowRequestedEventHandler)
+    STANDIN_EVENT(DocumentTitleChanged, ICoreWebView2DocumentTitleChangedEventHandler)
+    STANDIN_EVENT(WebMessageReceived, ICoreWebView2WebMessageReceivedEventHandler)
     // ICoreWebView2_4
-    HRESULT STDMETHODCALLTYPE add_FrameCreated(ICoreWebView2FrameCreatedEventHandler* handler, EventRegistrationToken* token) override
-    {
-        return Register("add_FrameCreated", m_frameCreated, handler, token);
-    }
+    STANDIN_EVENT(FrameCreated, ICoreWebView2FrameCreatedEventHandler)
     // ICoreWebView2_8
     HRESULT STDMETHODCALLTYPE get_IsMuted(BOOL* muted) override;
     HRESULT STDMETHODCALLTYPE put_IsMuted(BOOL muted) override;
     // ICoreWebView2_11
-    HRESULT STDMETHODCALLTYPE add_ContextMenuRequested(ICoreWebView2ContextMenuRequestedEventHandler* handler,
-                                                       EventRegistrationToken* token) override
-    {
-        return Register("add_ContextMenuRequested", m_contextMenuRequested, handler, token);
-    }
+    STANDIN_EVENT(ContextMenuRequested, ICoreWebView2ContextMenuRequestedEventHandler)
     // ICoreWebView2_15
-    HRESULT STDMETHODCALLTYPE add_FaviconChanged(ICoreWebView2FaviconChangedEventHandler* handler,
-                                                 EventRegistrationToken* token) override
-    {
-        return Register("add_FaviconChanged", m_faviconChanged, handler, token);
-    }
+    STANDIN_EVENT(FaviconChanged, ICoreWebView2FaviconChangedEventHandler)
     HRESULT STDMETHODCALLTYPE GetFavicon(COREWEBVIEW2_FAVICON_IMAGE_FORMAT format,
                                          ICoreWebView2GetFaviconCompletedHandler* handler) override;
 
@@ -159,14 +118,6 @@ private:
     std::wstring m_title;
     BOOL m_muted = FALSE;
     std::vector<ComPtr<Frame>> m_frames;
-    std::vector<ForeignPtr> m_navigationStarting;
-    std::vector<ForeignPtr> m_navigationCompleted;
-    std::vector<ForeignPtr> m_newWindowRequested;
-    std::vector<ForeignPtr> m_documentTitleChanged;
-    std::vector<ForeignPtr> m_webMessageReceived;
-    std::vector<ForeignPtr> m_frameCreated;
-    std::vector<ForeignPtr> m_contextMenuRequested;
-    std::vector<ForeignPtr> m_faviconChanged;
 };
 
 class Controller final : public StandInObject<ICoreWebView2ControllerStub> {
@@ -179,11 +130,7 @@ public:
     HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL visible) override;
     HRESULT STDMETHODCALLTYPE get_Bounds(RECT* bounds) override;
     HRESULT STDMETHODCALLTYPE put_Bounds(RECT bounds) override;
-    HRESULT STDMETHODCALLTYPE add_AcceleratorKeyPressed(ICoreWebView2AcceleratorKeyPressedEventHandler* handler,
-                                                        EventRegistrationToken* token) override
-    {
-        return Register("add_AcceleratorKeyPressed", m_acceleratorKeyPressed, handler, token);
-    }
+    STANDIN_EVENT(AcceleratorKeyPressed, ICoreWebView2AcceleratorKeyPressedEventHandler)
     HRESULT STDMETHODCALLTYPE get_ParentWindow(HWND* parent) override;
     HRESULT STDMETHODCALLTYPE Close() override { return Call("Close"); }
     HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** webView) override;
@@ -198,7 +145,6 @@ private:
     ComPtr<WebView> m_webView;
     BOOL m_visible = TRUE;
     RECT m_bounds{};
-    std::vector<ForeignPtr> m_acceleratorKeyPressed;
 };
 
 }  // namespace standin

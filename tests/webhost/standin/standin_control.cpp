@@ -101,6 +101,7 @@ STANDIN_API StandInFaults StandIn_Faults()
     faults.overReleases = S().overReleases;
     faults.callsOnReleased = S().callsOnReleased;
     faults.foreignLeaks = S().foreignLeaks;
+    faults.stackFaults = S().stackFaults;
     return faults;
 }
 
@@ -201,4 +202,15 @@ STANDIN_API StandInOutcome StandIn_RaiseFrameWebMessage(ICoreWebView2Frame* fram
 {
     Frame* ours = Ours<Frame>(frame);
     return ours ? ours->RaiseWebMessage(Text(message), asString) : StandInOutcome{};
+}
+
+STANDIN_API int32_t StandIn_CallStdcall(const void* function, const uint32_t* words, uint32_t count, HRESULT* result)
+{
+#if defined(__i386__)
+    return StandInCallStdcall(function, words, count, result);
+#else
+    (void)function, (void)words, (void)count;
+    *result = E_NOTIMPL;  // only 32-bit x86 has a __stdcall convention to check
+    return 0;
+#endif
 }

@@ -35,6 +35,7 @@ struct StandInFaults {
     long overReleases = 0;     // Release on an object whose count was already 0
     long callsOnReleased = 0;  // any other call on such an object
     long foreignLeaks = 0;     // library objects with references left after the runtime's last release
+    long stackFaults = 0;      // 32-bit: calls into the library that left the stack or EBX/ESI/EDI wrong
 };
 
 // Forgets everything: objects (also those still referenced), tasks, records, settings.
@@ -72,6 +73,10 @@ STANDIN_API void StandIn_ClearCalls();
 // Stand-in objects of a kind (null: all kinds) with references left.
 STANDIN_API long StandIn_LiveObjects(const wchar_t* kind);
 STANDIN_API StandInFaults StandIn_Faults();
+// 32-bit x86 only: calls function as __stdcall with count 32-bit words (words[0] first, so on top
+// of the stack), stores its result and answers how far the stack pointer ended from where a
+// __stdcall callee must leave it (0: balanced; 0x7FFFFFFF: EBX, ESI or EDI not kept).
+STANDIN_API int32_t StandIn_CallStdcall(const void* function, const uint32_t* words, uint32_t count, HRESULT* result);
 
 // The newest controller / web view made for a parent window, with a reference for the caller.
 STANDIN_API ICoreWebView2Controller* StandIn_ControllerFor(HWND window);

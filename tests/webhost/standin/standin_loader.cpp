@@ -8,7 +8,7 @@ std::wstring ReadString(HRESULT (STDMETHODCALLTYPE ICoreWebView2EnvironmentOptio
                         ICoreWebView2EnvironmentOptions* options)
 {
     LPWSTR value = nullptr;
-    HRESULT hr = (options->*getter)(&value);
+    HRESULT hr = CallLibrary(options, getter, L"the library's environment options", &value);
     if (FAILED(hr)) return L"failed " + Hex(hr);
     std::wstring text = Text(value);
     // The runtime frees what a getter hands out with CoTaskMemFree; say so when it is not ours to.
@@ -28,7 +28,7 @@ std::wstring ReadBool(ICoreWebView2EnvironmentOptions* options, HRESULT (STDMETH
     if (FAILED(options->QueryInterface(__uuidof(Interface), reinterpret_cast<void**>(typed.GetAddressOf()))))
         return L"missing";
     BOOL value = 2;
-    HRESULT hr = (typed.Get()->*getter)(&value);
+    HRESULT hr = CallLibrary(typed.Get(), getter, L"the library's environment options", &value);
     return FAILED(hr) ? L"failed " + Hex(hr) : std::to_wstring(value);
 }
 
@@ -40,7 +40,8 @@ std::wstring DescribeOptions(ICoreWebView2EnvironmentOptions* options)
     if (SUCCEEDED(options->QueryInterface(IID_ICoreWebView2EnvironmentOptions4, reinterpret_cast<void**>(options4.GetAddressOf())))) {
         UINT32 count = 99;
         ICoreWebView2CustomSchemeRegistration** list = reinterpret_cast<ICoreWebView2CustomSchemeRegistration**>(1);
-        HRESULT hr = options4->GetCustomSchemeRegistrations(&count, &list);
+        HRESULT hr = CallLibrary(options4.Get(), &ICoreWebView2EnvironmentOptions4::GetCustomSchemeRegistrations,
+                                 L"the library's environment options", &count, &list);
         schemes = FAILED(hr) ? L"failed " + Hex(hr) : std::to_wstring(count) + (list ? L",array" : L",null");
         for (UINT32 i = 0; SUCCEEDED(hr) && list && i < count; ++i) list[i]->Release();
         if (SUCCEEDED(hr)) CoTaskMemFree(list);
@@ -84,8 +85,8 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateCoreWebView2Enviro
     Post([held, later] {
         ComPtr<Environment> environment;
         if (SUCCEEDED(later)) environment = Adopt(new Environment());
-        HRESULT result =
-            held->As<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>()->Invoke(later, environment.Get());
+        HRESULT result = InvokeHandler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
+            held, L"CreateCoreWebView2EnvironmentCompleted", later, environment.Get());
         Record(L"EnvironmentCompleted.Invoke(" + Hex(later) + L"," + (environment ? environment->Name() : L"null") + L") -> " +
                Hex(result));
     });

@@ -10,6 +10,39 @@
 
 namespace standin {
 
+// What a getter hands out: a copy of a value, a CoTaskMemAlloc copy of a text (the runtime's
+// way), or a held COM object with a reference for the caller (null stays null).
+template <typename T, typename Value>
+HRESULT HandOut(const Value& value, T* out)
+{
+    if (!out) return E_POINTER;
+    *out = value;
+    return S_OK;
+}
+inline HRESULT HandOutText(const std::wstring& text, LPWSTR* value)
+{
+    if (!value) return E_POINTER;
+    *value = CoTaskCopy(text);
+    return *value ? S_OK : E_OUTOFMEMORY;
+}
+template <typename T, typename Object>
+HRESULT HandOutReference(Object* object, T** out)
+{
+    if (!out) return E_POINTER;
+    *out = object;
+    if (object) object->AddRef();
+    return S_OK;
+}
+
+// A new stand-in object; the returned pointer holds its first reference.
+template <typename T, typename... Params>
+ComPtr<T> Make(Params&&... params)
+{
+    ComPtr<T> object;
+    object = Adopt(new T(std::forward<Params>(params)...));
+    return object;
+}
+
 struct InterfaceEntry {
     const IID* iid;
     const wchar_t* name;
@@ -62,18 +95,48 @@ protected:
         return E_NOTIMPL;
     }
 
-    // An add_ method: keeps a reference to the library's handler for as long as this object lives.
-    HRESULT Register(const char* method, std::vector<ForeignPtr>& handlers, IUnknown* handler,
-                     EventRegistrationToken* token)
+    // An add_ method: keeps a reference to the library's handler, under the event's name, until
+    // the final release or the remove_ with the token written here.
+    HRESULT Register(const char* method, IUnknown* handler, EventRegistrationToken* token)
     {
         HRESULT hr = Call(method, std::wstring(handler ? L"handler" : L"null") + L"," + (token ? L"token" : L"null"));
         if (FAILED(hr)) return hr;
         // A strict runtime: the token is an out-parameter.
         if (!handler || !token) return E_POINTER;
-        handlers.push_back(HoldForeign(handler, Name() + L" " + Widen(method + 4) + L" handler"));
-        static __int64 nextToken = 0;
-        token->value = ++nextToken;
+        const std::string event = method + 4;
+        m_registrations[event].push_back({NextToken(), HoldForeign(handler, Name() + L" " + Widen(event.c_str()) + L" handler")});
+        token->value = m_registrations[event].back().token;
         return S_OK;
+    }
+
+    // A remove_ method: drops the registration with that token (none: nothing happens).
+    HRESULT Unregister(const char* method, EventRegistrationToken token)
+    {
+        HRESULT hr = Call(method, TokenText(token.value));
+        if (FAILED(hr)) return hr;
+        std::vector<Registration>& list = m_registrations[method + 7];
+        for (auto it = list.begin(); it != list.end(); ++it)
+            if (it->token == token.value) {
+                ForeignPtr handler = it->handler;  // released after the list is consistent again
+                list.erase(it);
+                break;
+            }
+        return S_OK;
+    }
+
+    // Invokes every handler registered for event with (sender, args), in registration order.
+    template <typename HandlerInterface, typename Sender, typename Args>
+    StandInOutcome RaiseEvent(const char* event, Sender sender, Args args)
+    {
+        StandInOutcome outcome;
+        std::vector<Registration> snapshot = m_registrations[event];  // a handler may change the registrations
+        for (const Registration& registration : snapshot) {
+            HRESULT hr = InvokeHandler<HandlerInterface>(registration.handler, Widen(event), sender, args);
+            ++outcome.handlers;
+            outcome.handlerResult = hr;
+            Record(Widen(event) + L"Handler.Invoke -> " + Hex(hr));
+        }
+        return outcome;
     }
 
 private:
@@ -86,19 +149,16 @@ private:
     }
 };
 
-// Invokes every registered handler of an event with (sender, args), in registration order.
-template <typename HandlerInterface, typename Sender, typename Args>
-StandInOutcome Raise(const std::vector<ForeignPtr>& handlers, Sender* sender, Args* args, const wchar_t* event)
-{
-    StandInOutcome outcome;
-    std::vector<ForeignPtr> snapshot = handlers;  // a handler may change the registrations
-    for (const ForeignPtr& handler : snapshot) {
-        HRESULT hr = handler->As<HandlerInterface>()->Invoke(sender, args);
-        ++outcome.handlers;
-        outcome.handlerResult = hr;
-        Record(std::wstring(event) + L"Handler.Invoke -> " + Hex(hr));
+// An event of the runtime, add_ and remove_, for the declarations of a stand-in object. The two
+// methods only route to Register and Unregister: the event's name is the key of its handlers.
+#define STANDIN_EVENT(Event, HandlerInterface)                                                         \
+    HRESULT STDMETHODCALLTYPE add_##Event(HandlerInterface* handler, EventRegistrationToken* token) override \
+    {                                                                                                  \
+        return Register("add_" #Event, handler, token);                                               \
+    }                                                                                                  \
+    HRESULT STDMETHODCALLTYPE remove_##Event(EventRegistrationToken token) override                    \
+    {                                                                                                  \
+        return Unregister("remove_" #Event, token);                                                   \
     }
-    return outcome;
-}
 
 }  // namespace standin

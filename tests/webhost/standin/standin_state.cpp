@@ -48,6 +48,73 @@ HWND PumpWindow()
 
 }  // namespace
 
+#if defined(__i386__)
+// Pushes the words (the first one last, so that it ends on top), calls and measures. The frame is
+// restored from EBP afterwards, so a faulty callee is reported, not obeyed.
+asm(R"(
+    .text
+    .globl _StandInCallStdcall
+_StandInCallStdcall:
+    pushl %ebp
+    movl %esp, %ebp
+    pushl %ebx
+    pushl %esi
+    pushl %edi
+    movl 12(%ebp), %esi
+    movl 16(%ebp), %ecx
+    movl %esp, %edi
+1:  testl %ecx, %ecx
+    jz 2f
+    pushl -4(%esi,%ecx,4)
+    decl %ecx
+    jmp 1b
+2:  movl $0x5EB15EB1, %ebx
+    movl %edi, %esi
+    call *8(%ebp)
+    movl 20(%ebp), %ecx
+    movl %eax, (%ecx)
+    movl %esp, %eax
+    subl %edi, %eax
+    cmpl $0x5EB15EB1, %ebx
+    jne 3f
+    cmpl %esi, %edi
+    je 4f
+3:  movl $0x7FFFFFFF, %eax
+4:  leal -12(%ebp), %esp
+    popl %edi
+    popl %esi
+    popl %ebx
+    popl %ebp
+    ret
+)");
+
+HRESULT CallStdcallChecked(const void* function, const uint32_t* words, uint32_t count, const std::wstring& what)
+{
+    HRESULT result = E_UNEXPECTED;
+    int32_t imbalance = StandInCallStdcall(function, words, count, &result);
+    if (imbalance != 0) {
+        ++S().stackFaults;
+        Record(L"stack fault: " + what + (imbalance == 0x7FFFFFFF ? std::wstring(L" did not keep EBX, ESI and EDI")
+                                                                 : L" left the stack " + std::to_wstring(imbalance) + L" bytes off"));
+    }
+    return result;
+}
+#endif
+
+__int64 NextToken()
+{
+    static uint32_t serial = 0;
+    ++serial;
+    return (static_cast<__int64>(0x70000000u + serial) << 32) | (0x0A000000u + serial * 0x101u);
+}
+
+std::wstring TokenText(__int64 token)
+{
+    wchar_t buffer[24];
+    swprintf(buffer, 24, L"0x%016llX", static_cast<unsigned long long>(token));
+    return buffer;
+}
+
 State& S() { return *g_state; }
 
 ObjectBase::ObjectBase(const wchar_t* kind) : m_kind(kind)
@@ -93,6 +160,10 @@ void ObjectBase::Finalize()
     if (m_released) return;
     m_released = true;
     --S().liveByKind[m_kind];
+    // Moved out first: releasing a handler may run code that looks at this object.
+    std::map<std::string, std::vector<Registration>> registrations;
+    registrations.swap(m_registrations);
+    registrations.clear();
     OnFinalRelease();
 }
 

@@ -151,7 +151,7 @@ int wmain(int argc, wchar_t** argv)
     CreateMainWindow();
     HWND window = g_app.mainWindow;
     if (!window) return 1;
-    CenterMainWindow();
+    CenterMainWindow(window);
     ShowWindow(window, SW_SHOW);
     UpdateWindow(window);
     SetWindowSubclass(window, CountingProc, 1, 0);

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "app/app_state.h"
-
 Rect NormalizeRect(const RECT& rect)
 {
     Rect r;
@@ -74,11 +72,6 @@ Rect FitIntoArea(Rect rect, const Rect& workArea)
 Rect FitIntoWorkArea(const Rect& rect)
 {
     return FitIntoArea(rect, WorkAreaFor(rect));
-}
-
-void CenterMainWindow()
-{
-    CenterMainWindow(g_app.mainWindow);
 }
 
 void CenterMainWindow(HWND window)

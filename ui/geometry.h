@@ -41,8 +41,7 @@ Rect FitIntoWorkArea(const Rect& rect);
 // near edge when it starts before it, else pushed back from the far edge when it ends past it.
 Rect FitIntoArea(Rect rect, const Rect& workArea);
 // Centres the window on its parent (or the desktop), keeps it inside the work area and moves
-// it there; z-order and size unchanged. The first form centres g_app.mainWindow.
-void CenterMainWindow();
+// it there; z-order and size unchanged.
 void CenterMainWindow(HWND window);
 // Right and bottom edges count as inside.
 bool PointInRect(const Rect& rect, int32_t x, int32_t y);

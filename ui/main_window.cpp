@@ -83,8 +83,9 @@ void CreateControl(const ControlRow& row)
     delete g_controls[row.slot];
     auto* control = new SkinControl();
     g_controls[row.slot] = control;
-    const WindowDpi* dpi = GetWindowDpi(g_app.mainWindow);
-    control->CreateSkinControl(row.commandId, ScaleX(dpi, row.x), ScaleY(dpi, row.y), ScaleX(dpi, row.width),
+    HWND parent = g_app.mainWindow;
+    const WindowDpi* dpi = GetWindowDpi(parent);
+    control->CreateSkinControl(parent, row.commandId, ScaleX(dpi, row.x), ScaleY(dpi, row.y), ScaleX(dpi, row.width),
                                ScaleY(dpi, row.height), row.caption, row.kind);
     control->transparent = true;
     if (row.stripId) control->SetStripImage(row.stripId, row.states);
@@ -210,7 +211,7 @@ bool OpenMainWindow()
 
     CreateMainWindow();
     if (!g_app.mainWindow) return false;
-    CenterMainWindow();
+    CenterMainWindow(g_app.mainWindow);
     ShowWindow(g_app.mainWindow, SW_SHOW);
     return true;
 }
@@ -237,7 +238,7 @@ void CreateMainWindow()
         g_optional.DwmExtendFrameIntoClientArea(g_app.mainWindow, &margins);
         SetWindowPos(g_app.mainWindow, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE);
     } else {
-        CreateShadow();
+        CreateShadow(g_app.mainWindow);
     }
 
     for (const ControlRow& row : ControlTable()) CreateControl(row);

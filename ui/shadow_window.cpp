@@ -3,7 +3,6 @@
 #include <map>
 #include <memory>
 
-#include "app/app_state.h"
 #include "base/debug_log.h"
 #include "base/handles.h"
 #include "base/system_info.h"
@@ -114,11 +113,6 @@ void ShadowWindow::RefreshShadowVisibility(HWND hooked)
     } else {
         ShowWindow(window, SW_HIDE);
     }
-}
-
-ShadowWindow* CreateShadow()
-{
-    return CreateShadow(g_app.mainWindow);
 }
 
 ShadowWindow* CreateShadow(HWND hooked)

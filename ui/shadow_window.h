@@ -51,10 +51,9 @@ public:
     static size_t Count();
 };
 
-// Creates the shadow of g_app.mainWindow (first form) or of another window and hooks it.
-// Null, and nothing hooked, when the system has no UpdateLayeredWindow or the shadow window
-// cannot be created. A window already hooked keeps its shadow.
-ShadowWindow* CreateShadow();
+// Creates the shadow of the window and hooks it. Null, and nothing hooked, when the system
+// has no UpdateLayeredWindow or the shadow window cannot be created. A window already hooked
+// keeps its shadow.
 ShadowWindow* CreateShadow(HWND hooked);
 LRESULT CALLBACK ShadowParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 

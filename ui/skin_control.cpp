@@ -3,7 +3,6 @@
 #include <commctrl.h>
 #include <windowsx.h>
 
-#include "app/app_state.h"
 #include "base/debug_log.h"
 #include "base/messages.h"
 #include "base/strings.h"
@@ -34,12 +33,6 @@ SkinControl::~SkinControl()
         DestroyWindow(window);
         window = nullptr;
     }
-}
-
-bool SkinControl::CreateSkinControl(int32_t id, int x, int y, int width, int height, const wchar_t* text,
-                                    int32_t controlKind)
-{
-    return CreateSkinControl(g_app.mainWindow, id, x, y, width, height, text, controlKind);
 }
 
 bool SkinControl::CreateSkinControl(HWND parent, int32_t id, int x, int y, int width, int height,

@@ -77,11 +77,8 @@ public:
     SkinControl(const SkinControl&) = delete;
     SkinControl& operator=(const SkinControl&) = delete;
 
-    // Creates the "Button" child of g_app.mainWindow at the given pixel rectangle, subclasses
-    // it and creates its tooltip window. False (logged) when the window cannot be created.
-    bool CreateSkinControl(int32_t commandId, int x, int y, int width, int height, const wchar_t* caption,
-                           int32_t kind);
-    // The same under another parent window.
+    // Creates the "Button" child of parent at the given pixel rectangle, subclasses it and
+    // creates its tooltip window. False (logged) when the window cannot be created.
     bool CreateSkinControl(HWND parent, int32_t commandId, int x, int y, int width, int height,
                            const wchar_t* caption, int32_t kind);
 

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app_state.h"
 #include "tests/support/debug_capture.h"
 #include "tests/ui/control_fixture.h"
 #include "tests/ui/test_strips.h"
@@ -96,17 +95,6 @@ TEST_F(SkinControlWindow, CreatesAButtonChildWithItsTooltip)
 
     EXPECT_EQ(SendMessageW(c->window, WM_NCHITTEST, 0, 0), HTCLIENT);
     EXPECT_EQ(SendMessageW(c->window, WM_ERASEBKGND, 0, 0), 1);
-}
-
-TEST_F(SkinControlWindow, WithoutAParentArgumentTheMainWindowIsTheParent)
-{
-    HWND saved = g_app.mainWindow;
-    g_app.mainWindow = parent.hwnd();
-    SkinControl c;
-    EXPECT_TRUE(c.CreateSkinControl(2, 0, 0, 12, 12, nullptr, KindCloseGlyph));
-    g_app.mainWindow = saved;
-    EXPECT_EQ(GetParent(c.window), parent.hwnd());
-    EXPECT_EQ(c.caption, nullptr);
 }
 
 TEST_F(SkinControlWindow, FailedCreationIsReportedAndLogged)

@@ -1,4 +1,6 @@
 // The three pages of the main window: feedback, progress ring and thank-you.
+#include "ui/main_page_painter.h"
+
 #include <memory>
 
 #include "app/app_state.h"
@@ -7,7 +9,7 @@
 #include "base/messages.h"
 #include "ui/back_buffer.h"
 #include "ui/dpi.h"
-#include "ui/main_window.h"
+#include "ui/offscreen_surface.h"
 #include "ui/png_image.h"
 #include "ui/text.h"
 
@@ -17,15 +19,75 @@ constexpr int kRingImage = 101;
 constexpr int kBackgroundImage = 102;
 constexpr Gdiplus::ARGB kWhite = 0xFFFFFFFF;
 constexpr Gdiplus::ARGB kDividerColor = 0xFFB8DDFF;
+constexpr float kRingLabelPoints = 17.0f;
+
+// The page's images, decoded once. A failed decode is not retried: the image stays undrawn,
+// as it would on every paint.
+struct PageArt {
+    PngImage background, logo, ring;
+};
+
+// One composed layer and what it was composed for; a layer whose key differs is composed again.
+struct LayerKey {
+    HWND window = nullptr;
+    int width = 0, height = 0;
+    int dpiX = 0, dpiY = 0;
+    int32_t phase = -1;
+    int language = -2;
+    bool operator==(const LayerKey& o) const
+    {
+        return window == o.window && width == o.width && height == o.height && dpiX == o.dpiX && dpiY == o.dpiY &&
+               phase == o.phase && language == o.language;
+    }
+};
+struct Layer {
+    LayerKey key;
+    OffscreenSurface surface;
+};
+
+// Everything kept across paints: owned here, released by ReleasePageArt (never at exit, when
+// GDI+ may already be shut down).
+struct PageCache {
+    PageArt art;
+    Layer base;      // the sky, scaled to the window
+    Layer pages[3];  // feedback, uninstalling, finished: band, logo and texts over the base
+    Layer frame;     // window-sized scratch surface in which ring frames are drawn and pages assembled
+    // The ring's rectangle as it shows at each angle (page, ring and label), drawn once per angle
+    // for the uninstalling page's key: rotating the image is most of a frame's cost.
+    LayerKey ringKey;
+    std::unique_ptr<OffscreenSurface> ringFrames[360];
+};
+PageCache* g_cache = nullptr;
+
+PageCache& Cache()
+{
+    if (!g_cache) {
+        g_cache = new PageCache();
+        LoadPngResource(g_cache->art.background, kBackgroundImage);
+        LoadPngResource(g_cache->art.logo, kLogoImage);
+        LoadPngResource(g_cache->art.ring, kRingImage);
+    }
+    return *g_cache;
+}
+
+Layer& PageLayer(PageCache& cache, int32_t phase)
+{
+    switch (phase) {
+    case PhaseUninstalling: return cache.pages[1];
+    case PhaseFinished: return cache.pages[2];
+    default: return cache.pages[0];
+    }
+}
 
 Gdiplus::RectF Units(const WindowDpi* dpi, int x, int y, int width, int height)
 {
     return Rect{ScaleX(dpi, x), ScaleY(dpi, y), ScaleX(dpi, width), ScaleY(dpi, height)}.ToRectF();
 }
 
-// The whole image scaled into destination.
+// The whole image scaled into destination; nothing for an image that did not decode.
 void DrawWholeImage(Gdiplus::Graphics& graphics, const PngImage& image, const Gdiplus::RectF& destination)
 {
+    if (image.Empty()) return;
     graphics.DrawImage(image.bitmap(), destination, 0.0f, 0.0f, static_cast<Gdiplus::REAL>(image.Width()),
                        static_cast<Gdiplus::REAL>(image.Height()), Gdiplus::UnitPixel);
 }
@@ -37,7 +99,31 @@ void DrawPageText(Gdiplus::Graphics& graphics, const wchar_t* englishText, float
     DrawTextIn(graphics, Translate(englishText), font.get(), layout, kWhite, align, lineAlign);
 }
 
-void PaintFeedbackTexts(Gdiplus::Graphics& graphics, const WindowDpi* dpi, const Rect& cr)
+// The page's surface settings at the start of a paint.
+void ApplyPageSettings(Gdiplus::Graphics& graphics)
+{
+    graphics.SetCompositingQuality(Gdiplus::CompositingQualityHighQuality);
+    graphics.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHighQuality);
+    graphics.SetSmoothingMode(Gdiplus::SmoothingModeHighQuality);
+    graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintClearTypeGridFit);
+    graphics.SetCompositingMode(Gdiplus::CompositingModeSourceOver);
+    graphics.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
+    graphics.SetPageUnit(Gdiplus::UnitPixel);
+}
+
+// The settings from the thank-you text on: gamma-corrected compositing, anti-aliased text.
+void ApplyLateSettings(Gdiplus::Graphics& graphics)
+{
+    graphics.SetCompositingQuality(Gdiplus::CompositingQualityGammaCorrected);
+    graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
+}
+
+void DrawBackground(Gdiplus::Graphics& graphics, const PageArt& art, const WindowDpi* dpi, const Rect& cr)
+{
+    DrawWholeImage(graphics, art.background, Rect{cr.x, cr.y, cr.width, ScaleY(dpi, 404)}.ToRectF());
+}
+
+void DrawFeedbackTexts(Gdiplus::Graphics& graphics, const WindowDpi* dpi, const Rect& cr)
 {
     graphics.SetSmoothingMode(Gdiplus::SmoothingModeHighQuality);
     graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintClearTypeGridFit);
@@ -70,28 +156,164 @@ void PaintFeedbackTexts(Gdiplus::Graphics& graphics, const WindowDpi* dpi, const
                  AlignNear, AlignNear);
 }
 
-void PaintRing(Gdiplus::Graphics& graphics, const WindowDpi* dpi, PngImage& image)
+// Everything of a page after the sky: band, logo and the page's texts; leaves the late settings.
+void DrawPageStatic(Gdiplus::Graphics& graphics, const PageArt& art, const WindowDpi* dpi, const Rect& cr,
+                    int32_t phase)
 {
-    Rect r = RingRect();
-    if (LoadPngResource(image, kRingImage)) {
+    // The white band under the feedback page; below the window's edge on the other pages.
+    Gdiplus::SolidBrush white{Gdiplus::Color(kWhite)};
+    const int bandTop = ScaleY(dpi, phase == PhaseFeedback ? 360 : 404);
+    graphics.FillRectangle(&white, cr.x, bandTop, cr.width, ScaleY(dpi, 508) - ScaleY(dpi, 360));
+
+    DrawWholeImage(graphics, art.logo, Units(dpi, 20, 20, 139, 26));
+
+    if (phase == PhaseFeedback) DrawFeedbackTexts(graphics, dpi, cr);
+
+    ApplyLateSettings(graphics);
+
+    if (phase == PhaseFinished) {
+        DrawPageText(graphics, L"Thank you for your support and look forward to our next meeting.", 18.0f,
+                     Rect{cr.x, ScaleY(dpi, 105), cr.width, cr.height}.ToRectF(), AlignCenter, AlignNear);
+    }
+}
+
+// The ring turned by angle and its label, over whatever the surface holds, with the late settings.
+void DrawRing(Gdiplus::Graphics& graphics, const PageArt& art, const WindowDpi* dpi, const Rect& r, int32_t angle,
+              const Gdiplus::Font* labelFont)
+{
+    if (!art.ring.Empty()) {
         graphics.TranslateTransform(static_cast<Gdiplus::REAL>(r.x + r.width / 2),
                                     static_cast<Gdiplus::REAL>(r.y + r.height / 2));
-        graphics.RotateTransform(static_cast<Gdiplus::REAL>(g_app.ringAngle));
+        graphics.RotateTransform(static_cast<Gdiplus::REAL>(angle));
         int w = ScaleX(dpi, 148);
         int h = ScaleY(dpi, 148);
-        DrawWholeImage(graphics, image, Rect{-w / 2, -h / 2, w, h}.ToRectF());
+        DrawWholeImage(graphics, art.ring, Rect{-w / 2, -h / 2, w, h}.ToRectF());
         graphics.ResetTransform();
     }
     graphics.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
     graphics.SetCompositingMode(Gdiplus::CompositingModeSourceOver);
-    DrawPageText(graphics, L"Uninstalling", 17.0f, r.ToRectF(), AlignCenter, AlignCenter);
+    DrawTextIn(graphics, Translate(L"Uninstalling"), labelFont, r.ToRectF(), kWhite, AlignCenter, AlignCenter);
+}
+
+LayerKey KeyFor(HWND window, const Rect& cr, const WindowDpi* dpi, int32_t phase)
+{
+    LayerKey key;
+    key.window = window;
+    key.width = cr.width;
+    key.height = cr.height;
+    key.dpiX = dpi->dpiX;
+    key.dpiY = dpi->dpiY;
+    key.phase = phase;
+    key.language = UiLanguageIndex();
+    return key;
+}
+
+// The base layer (the sky) for this size and DPI, composed when it is missing or stale.
+const OffscreenSurface* BaseLayer(PageCache& cache, HWND window, const Rect& cr, const WindowDpi* dpi)
+{
+    LayerKey key = KeyFor(window, cr, dpi, -1);
+    key.language = -1;  // no text on the sky
+    Layer& layer = cache.base;
+    if (!(layer.key == key) || layer.surface.Empty()) {
+        layer.key = LayerKey{};
+        if (!layer.surface.Create(window, cr.width, cr.height)) return nullptr;
+        Gdiplus::Graphics graphics(layer.surface.dc());
+        ApplyPageSettings(graphics);
+        DrawBackground(graphics, cache.art, dpi, cr);
+        graphics.Flush(Gdiplus::FlushIntentionSync);
+        layer.key = key;
+    }
+    return &layer.surface;
+}
+
+// The page's layer for this phase, size, DPI and language, composed when missing or stale.
+const OffscreenSurface* StaticPage(PageCache& cache, HWND window, const Rect& cr, const WindowDpi* dpi,
+                                   int32_t phase)
+{
+    const LayerKey key = KeyFor(window, cr, dpi, phase);
+    Layer& layer = PageLayer(cache, phase);
+    if (layer.key == key && !layer.surface.Empty()) return &layer.surface;
+
+    layer.key = LayerKey{};
+    const OffscreenSurface* base = BaseLayer(cache, window, cr, dpi);
+    if (!base || !layer.surface.Create(window, cr.width, cr.height)) return nullptr;
+    layer.surface.CopyFrom(*base, cr);
+    {
+        // A fresh surface with the paint's starting settings, as after the sky in one pass.
+        Gdiplus::Graphics graphics(layer.surface.dc());
+        ApplyPageSettings(graphics);
+        DrawPageStatic(graphics, cache.art, dpi, cr, phase);
+        graphics.Flush(Gdiplus::FlushIntentionSync);
+    }
+    layer.key = key;
+    return &layer.surface;
+}
+
+// The window-sized scratch surface, kept for the window's size.
+OffscreenSurface* FrameSurface(PageCache& cache, HWND window, const Rect& cr)
+{
+    LayerKey key;
+    key.window = window;
+    key.width = cr.width;
+    key.height = cr.height;
+    Layer& layer = cache.frame;
+    if (!(layer.key == key) || layer.surface.Empty()) {
+        layer.key = LayerKey{};
+        if (!layer.surface.Create(window, cr.width, cr.height)) return nullptr;
+        layer.key = key;
+    }
+    return &layer.surface;
+}
+
+int NormalAngle(int32_t angle)
+{
+    return ((angle % 360) + 360) % 360;
+}
+
+// The ring's rectangle at this angle, drawn when missing: the uninstalling page's pixels with the
+// ring and its label on top, drawn in window coordinates so that every pixel lands where the
+// one-pass paint puts it. Null when no surface can be made.
+const OffscreenSurface* RingFrame(PageCache& cache, HWND window, const Rect& cr, const WindowDpi* dpi, int32_t angle)
+{
+    const LayerKey key = KeyFor(window, cr, dpi, PhaseUninstalling);
+    if (!(cache.ringKey == key)) {
+        for (auto& frame : cache.ringFrames) frame.reset();
+        cache.ringKey = key;
+    }
+    std::unique_ptr<OffscreenSurface>& slot = cache.ringFrames[NormalAngle(angle)];
+    if (slot) return slot.get();
+
+    const OffscreenSurface* page = StaticPage(cache, window, cr, dpi, PhaseUninstalling);
+    OffscreenSurface* scratch = page ? FrameSurface(cache, window, cr) : nullptr;
+    auto frame = std::make_unique<OffscreenSurface>();
+    const Rect ring = RingRectOf(window);
+    if (!scratch || !frame->Create(window, ring.width, ring.height)) return nullptr;
+    scratch->CopyFrom(*page, ring);
+    {
+        Gdiplus::Graphics graphics(scratch->dc());
+        ApplyPageSettings(graphics);
+        ApplyLateSettings(graphics);
+        std::unique_ptr<Gdiplus::Font> font = CreateUiFont(UiFontFamilyName(), kRingLabelPoints, 0);
+        DrawRing(graphics, cache.art, dpi, ring, angle, font.get());
+        graphics.Flush(Gdiplus::FlushIntentionSync);
+    }
+    scratch->CopyTo(frame->dc(), Rect{0, 0, ring.width, ring.height}, ring.x, ring.y);
+    slot = std::move(frame);
+    return slot.get();
+}
+
+Rect Intersect(const Rect& a, const RECT& b)
+{
+    RECT ra = a.ToRECT(), out{};
+    if (!IntersectRect(&out, &ra, &b)) return Rect{};
+    return NormalizeRect(out);
 }
 }  // namespace
 
-Rect RingRect()
+Rect RingRectOf(HWND window)
 {
-    const WindowDpi* dpi = GetWindowDpi(g_app.mainWindow);
-    Rect client = ClientRectOf(g_app.mainWindow);
+    const WindowDpi* dpi = GetWindowDpi(window);
+    Rect client = ClientRectOf(window);
     Rect ring;
     ring.width = MulDiv(190, dpi->dpiX, 96);
     ring.height = MulDiv(190, dpi->dpiY, 96);
@@ -100,47 +322,81 @@ Rect RingRect()
     return ring;
 }
 
-void PaintMainWindow(HWND window, HDC paintDc)
+void PaintWholePage(HWND window, HDC target, const PageView& view)
 {
     const Rect cr = ClientRectOf(window);
     const WindowDpi* dpi = GetWindowDpi(window);
-    const int32_t phase = g_app.phase;  // one read: the worker may change it meanwhile
+    PageCache& cache = Cache();
 
     BackBuffer buffer(window, cr);
     {
         Gdiplus::Graphics graphics(buffer.dc());
-        graphics.SetCompositingQuality(Gdiplus::CompositingQualityHighQuality);
-        graphics.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHighQuality);
-        graphics.SetSmoothingMode(Gdiplus::SmoothingModeHighQuality);
-        graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintClearTypeGridFit);
-        graphics.SetCompositingMode(Gdiplus::CompositingModeSourceOver);
-        graphics.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
-        graphics.SetPageUnit(Gdiplus::UnitPixel);
-
-        PngImage image;  // one holder for every image of the paint
-        if (LoadPngResource(image, kBackgroundImage)) {
-            DrawWholeImage(graphics, image, Rect{cr.x, cr.y, cr.width, ScaleY(dpi, 404)}.ToRectF());
+        ApplyPageSettings(graphics);
+        DrawBackground(graphics, cache.art, dpi, cr);
+        DrawPageStatic(graphics, cache.art, dpi, cr, view.phase);
+        if (view.phase == PhaseUninstalling) {
+            std::unique_ptr<Gdiplus::Font> font = CreateUiFont(UiFontFamilyName(), kRingLabelPoints, 0);
+            DrawRing(graphics, cache.art, dpi, RingRectOf(window), view.ringAngle, font.get());
         }
-
-        // The white band under the feedback page; below the window's edge on the other pages.
-        Gdiplus::SolidBrush white{Gdiplus::Color(kWhite)};
-        const int bandTop = ScaleY(dpi, phase == PhaseFeedback ? 360 : 404);
-        graphics.FillRectangle(&white, cr.x, bandTop, cr.width, ScaleY(dpi, 508) - ScaleY(dpi, 360));
-
-        if (LoadPngResource(image, kLogoImage)) DrawWholeImage(graphics, image, Units(dpi, 20, 20, 139, 26));
-
-        if (phase == PhaseFeedback) PaintFeedbackTexts(graphics, dpi, cr);
-
-        graphics.SetCompositingQuality(Gdiplus::CompositingQualityGammaCorrected);
-        graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
-
-        if (phase == PhaseFinished) {
-            DrawPageText(graphics, L"Thank you for your support and look forward to our next meeting.", 18.0f,
-                         Rect{cr.x, ScaleY(dpi, 105), cr.width, cr.height}.ToRectF(), AlignCenter, AlignNear);
-        }
-        if (phase == PhaseUninstalling) PaintRing(graphics, dpi, image);
-
         graphics.Flush(Gdiplus::FlushIntentionSync);
-        buffer.Blit(paintDc);
+        buffer.Blit(target);
     }
+}
+
+void PaintPage(HWND window, HDC paintDc, const RECT& dirty, const PageView& view)
+{
+    const Rect cr = ClientRectOf(window);
+    const Rect area = Intersect(cr, dirty);
+    if (area.width <= 0 || area.height <= 0) return;
+    const WindowDpi* dpi = GetWindowDpi(window);
+    PageCache& cache = Cache();
+
+    const OffscreenSurface* page = StaticPage(cache, window, cr, dpi, view.phase);
+    if (!page) {
+        PaintWholePage(window, paintDc, view);  // no memory for the layers: the one-pass paint
+        return;
+    }
+    const Rect ring = RingRectOf(window);
+    const Rect ringPart = view.phase == PhaseUninstalling ? Intersect(ring, area.ToRECT()) : Rect{};
+    if (ringPart.width <= 0 || ringPart.height <= 0) {
+        page->CopyTo(paintDc, area);
+        return;
+    }
+    const OffscreenSurface* frame = RingFrame(cache, window, cr, dpi, view.ringAngle);
+    if (!frame) {
+        PaintWholePage(window, paintDc, view);
+        return;
+    }
+    if (ringPart == area) {
+        // A ring tick: only the ring's rectangle reaches the screen.
+        frame->CopyTo(paintDc, area, area.x - ring.x, area.y - ring.y);
+        return;
+    }
+    // More than the ring: the page and the ring are put together off screen, then shown at once.
+    OffscreenSurface* scratch = FrameSurface(cache, window, cr);
+    if (!scratch) {
+        PaintWholePage(window, paintDc, view);
+        return;
+    }
+    scratch->CopyFrom(*page, area);
+    frame->CopyTo(scratch->dc(), ringPart, ringPart.x - ring.x, ringPart.y - ring.y);
+    scratch->CopyTo(paintDc, area);
+}
+
+bool PrepareRingFrame(HWND window, int32_t angle)
+{
+    PageCache& cache = Cache();
+    const Rect cr = ClientRectOf(window);
+    const WindowDpi* dpi = GetWindowDpi(window);
+    if (cr.width <= 0 || cr.height <= 0) return false;
+    if (cache.ringKey == KeyFor(window, cr, dpi, PhaseUninstalling) && cache.ringFrames[NormalAngle(angle)]) {
+        return false;
+    }
+    return RingFrame(cache, window, cr, dpi, angle) != nullptr;
+}
+
+void ReleasePageArt()
+{
+    delete g_cache;
+    g_cache = nullptr;
 }

@@ -18,6 +18,7 @@
 #include "base/system_info.h"
 #include "ui/dpi.h"
 #include "ui/geometry.h"
+#include "ui/main_page_painter.h"
 #include "ui/shadow_window.h"
 #include "ui/skin_control.h"
 #include "ui/window_helpers.h"
@@ -120,11 +121,12 @@ LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_DESTROY:
+        ReleasePageArt();  // the kept images and layers go with the window, while GDI+ still runs
         PostQuitMessage(0);
         return 0;
     case WM_PAINT: {
         PaintScope paint(window);
-        PaintMainWindow(window, paint.dc());
+        PaintMainWindow(window, paint.dc(), paint.info().rcPaint);
         return 0;
     }
     case WM_ERASEBKGND:
@@ -162,6 +164,7 @@ LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         break;
     case WM_TIMER:
         if (wParam == RingTimer) OnRingTimer();
+        if (wParam == RingWarmUpTimer) OnRingWarmUp();
         return 0;
     case WM_LBUTTONDOWN:
         // A press on the page itself drags the window, as a press on a caption would.
@@ -245,6 +248,7 @@ void CreateMainWindow()
 
     g_app.completedButtonWindow = ControlWindow(CompletedButton);
     g_app.closeButtonWindow = ControlWindow(CloseButton);
+    SetTimer(g_app.mainWindow, RingWarmUpTimer, kRingWarmUpPeriodMs, nullptr);
 }
 
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -309,6 +313,29 @@ void OnRingTimer()
     // The worker is done: one repaint shows the finished page, and the animation stops.
     InvalidateRect(g_app.mainWindow, nullptr, FALSE);
     KillTimer(g_app.mainWindow, RingTimer);
+}
+
+void PaintMainWindow(HWND window, HDC paintDc, const RECT& dirty)
+{
+    // One read of each: the worker may change the phase meanwhile.
+    const PageView view{g_app.phase, g_app.ringAngle};
+    PaintPage(window, paintDc, dirty, view);
+}
+
+Rect RingRect()
+{
+    return RingRectOf(g_app.mainWindow);
+}
+
+void OnRingWarmUp()
+{
+    if (g_app.phase != PhaseFinished) {
+        // The angles the ticks will show, from the current one on.
+        for (int step = 0; step < 360 / kRingStepDegrees; ++step) {
+            if (PrepareRingFrame(g_app.mainWindow, g_app.ringAngle + step * kRingStepDegrees)) return;
+        }
+    }
+    KillTimer(g_app.mainWindow, RingWarmUpTimer);
 }
 
 void RequestClose()

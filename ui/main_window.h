@@ -18,6 +18,10 @@ constexpr int CmdClose = 2;
 constexpr UINT_PTR RingTimer = 1;
 constexpr UINT kRingPeriodMs = 10;
 constexpr int kRingStepDegrees = 4;
+// Draws the ring's frames ahead, one angle per tick, from the window's opening until every
+// angle the ring will show is ready, so that the ring turns at its pace from its first tick.
+constexpr UINT_PTR RingWarmUpTimer = 2;
+constexpr UINT kRingWarmUpPeriodMs = 20;
 
 // The main window's controls, in creation order; each lives in a process-wide slot.
 enum MainControlSlot : int {
@@ -45,13 +49,15 @@ bool OpenMainWindow();
 // OpenMainWindow; g_app.mainWindow stays null when the window cannot be created.
 void CreateMainWindow();
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-// Draws the page of the current phase into a back buffer and copies it to paintDc.
-void PaintMainWindow(HWND window, HDC paintDc);
+// Draws the dirty rectangle of the current phase's page (ui/main_page_painter.h) to paintDc.
+void PaintMainWindow(HWND window, HDC paintDc, const RECT& dirty);
 // On CmdUninstall in the feedback phase: takes the page's choices, hides the page, ends the
 // running readers and starts the ring and the worker thread.
 void StartUninstall();
 // On each ring tick: turns the ring, or repaints the page once and stops when the worker is done.
 void OnRingTimer();
+// On each warm-up tick: draws the next missing ring frame, or stops when none is missing.
+void OnRingWarmUp();
 // The ring's rectangle in the main window's client coordinates.
 Rect RingRect();
 // Closes the main window unless the uninstall is running.

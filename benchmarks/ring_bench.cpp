@@ -1,12 +1,14 @@
-// Measures the main window's progress ring under a real display, with the program's own window,
-// artwork and paced message loop:
-//   - one ring frame: the WM_PAINT of the ring's rectangle (the whole page is drawn into the back
-//     buffer, the blit is clipped to the ring), next to the page's three image decodes and a
-//     plain fill and blit of the same back buffer;
-//   - how many of the ring timer's 100 ticks a second are handled and how many frames reach the
-//     screen while the paced loop runs;
-//   - the CPU time the paced loop uses on the idle feedback page and while the ring turns.
-// Usage: ring_bench [repetitions] [seconds per loop run]
+// Measures the main window's pages and progress ring under a real display, with the program's
+// own window, artwork and paced message loop, at the display's DPI (scripts/bench.sh runs it at
+// 96 and again with the system set to 144):
+//   - a ring frame: the WM_PAINT of the ring's rectangle, from the kept frame of its angle, and
+//     at an angle drawn for the first time;
+//   - a full-page paint of each page from its kept layer, and its first paint (decoding the
+//     images and composing the layers);
+//   - drawing every ring angle ahead, as the window does while the feedback page shows;
+//   - through the paced loop: ring ticks handled and frames reaching the screen a second, the
+//     ring's speed, and the CPU time of the UI thread, with the ring turning and on the idle page.
+// Each goal is printed next to its figure. Usage: ring_bench [repetitions] [seconds per loop run]
 #include <windows.h>
 #include <commctrl.h>
 
@@ -19,18 +21,13 @@
 #include "app/app_state.h"
 #include "app/entry.h"
 #include "base/system_info.h"
-#include "ui/back_buffer.h"
+#include "ui/dpi.h"
 #include "ui/gdiplus_include.h"
+#include "ui/main_page_painter.h"
 #include "ui/main_window.h"
-#include "ui/png_image.h"
 #include "ui/skin_control.h"
 
 namespace {
-
-struct Timing {
-    double median;  // milliseconds
-    double mean;
-};
 
 double Now()
 {
@@ -44,13 +41,20 @@ double Now()
     return 1000.0 * static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
-Timing Measure(int repetitions, const std::function<void()>& run)
+struct Timing {
+    double median;  // milliseconds
+    double mean;
+};
+
+// Times `run` repetitions times; before each run, `prepare` (not timed).
+Timing Measure(int repetitions, const std::function<void(int)>& run,
+               const std::function<void(int)>& prepare = [](int) {})
 {
-    run();  // warm up: fonts, DPI record
     std::vector<double> times;
     for (int i = 0; i < repetitions; ++i) {
+        prepare(i);
         double start = Now();
-        run();
+        run(i);
         times.push_back(Now() - start);
     }
     std::sort(times.begin(), times.end());
@@ -59,21 +63,30 @@ Timing Measure(int repetitions, const std::function<void()>& run)
     return Timing{times[times.size() / 2], sum / times.size()};
 }
 
-void Report(const char* what, const Timing& t)
+void Report(const char* what, const Timing& t, double goalMs = 0)
 {
-    printf("  %-52s %8.3f ms median %8.3f ms mean\n", what, t.median, t.mean);
+    printf("  %-50s %8.3f ms median %8.3f ms mean", what, t.median, t.mean);
+    if (goalMs > 0) printf("   goal <= %.0f ms  %s", goalMs, t.median <= goalMs ? "met" : "MISSED");
+    printf("\n");
 }
 
-// Counts what reaches the main window while the loop runs.
+// What reaches the main window while the loop runs.
 struct Counts {
-    int ticks = 0;   // ring timer messages handled
-    int paints = 0;  // WM_PAINTs, each putting the newest ring angle on the screen
+    int ticks = 0;     // ring timer messages handled
+    int paints = 0;    // WM_PAINTs, each putting the newest ring angle on the screen
+    int degrees = 0;   // how far the ring turned, summed tick by tick
 };
 Counts g_counts;
 
 LRESULT CALLBACK CountingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
 {
-    if (message == WM_TIMER && wParam == RingTimer) ++g_counts.ticks;
+    if (message == WM_TIMER && wParam == RingTimer) {
+        const int before = g_app.ringAngle;
+        LRESULT result = DefSubclassProc(window, message, wParam, lParam);
+        ++g_counts.ticks;
+        g_counts.degrees += (g_app.ringAngle - before + 360) % 360;
+        return result;
+    }
     if (message == WM_PAINT) ++g_counts.paints;
     return DefSubclassProc(window, message, wParam, lParam);
 }
@@ -85,60 +98,75 @@ void CALLBACK StopLoop(HWND window, UINT, UINT_PTR id, DWORD)
     PostQuitMessage(0);
 }
 
+double Ms(const FILETIME& f)
+{
+    return static_cast<double>((static_cast<ULONGLONG>(f.dwHighDateTime) << 32) | f.dwLowDateTime) / 10000.0;
+}
 double ThreadCpuMs()
 {
     FILETIME created, exited, kernel, user;
     GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
-    auto ms = [](const FILETIME& f) {
-        return static_cast<double>((static_cast<ULONGLONG>(f.dwHighDateTime) << 32) | f.dwLowDateTime) / 10000.0;
-    };
-    return ms(kernel) + ms(user);
+    return Ms(kernel) + Ms(user);
 }
 
-double ProcessCpuMs()
+void Goal(const char* what, double value, const char* unit, const char* goal, bool met)
 {
-    FILETIME created, exited, kernel, user;
-    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
-    auto ms = [](const FILETIME& f) {
-        return static_cast<double>((static_cast<ULONGLONG>(f.dwHighDateTime) << 32) | f.dwLowDateTime) / 10000.0;
-    };
-    return ms(kernel) + ms(user);
+    printf("    %-34s %7.1f %-14s goal %-18s %s\n", what, value, unit, goal, met ? "met" : "MISSED");
 }
 
 // Runs the program's own paced loop for the given time; prints what it did.
-void RunLoop(const char* what, double seconds, bool ring)
+void RunLoop(const char* what, double seconds, bool ring, bool goals)
 {
     HWND window = g_app.mainWindow;
     g_counts = Counts{};
     if (ring) SetTimer(window, RingTimer, kRingPeriodMs, nullptr);
     SetTimer(window, kStopTimer, static_cast<UINT>(seconds * 1000), StopLoop);
-    const int angleBefore = g_app.ringAngle;
-    const double wallStart = Now(), threadStart = ThreadCpuMs(), processStart = ProcessCpuMs();
+    const double wallStart = Now(), threadStart = ThreadCpuMs();
     RunMessageLoop();
-    const double wall = Now() - wallStart;
-    const double thread = ThreadCpuMs() - threadStart, process = ProcessCpuMs() - processStart;
+    const double wall = (Now() - wallStart) / 1000.0;
+    const double cpu = (ThreadCpuMs() - threadStart) / 10.0 / wall;  // % of one core
     if (ring) KillTimer(window, RingTimer);
-    printf("  %s, %.1f s:\n", what, wall / 1000.0);
+    printf("  %s, %.1f s:\n", what, wall);
     if (ring) {
-        const int turned = ((g_app.ringAngle - angleBefore) % 360 + 360) % 360;
-        printf("    ring ticks handled   %6.1f a second (100 asked for; angle moved %d degrees mod 360)\n",
-               g_counts.ticks * 1000.0 / wall, turned);
-        printf("    frames to the screen %6.1f a second (%.0f%% of the ticks)\n", g_counts.paints * 1000.0 / wall,
-               g_counts.ticks ? 100.0 * g_counts.paints / g_counts.ticks : 0.0);
+        const double ticks = g_counts.ticks / wall, frames = g_counts.paints / wall, speed = g_counts.degrees / wall;
+        if (goals) {
+            Goal("ring ticks handled a second", ticks, "(of 100)", ">= 95", ticks >= 95);
+            Goal("frames reaching the screen a second", frames, "(of 100)", ">= 95", frames >= 95);
+            Goal("ring speed", speed, "degrees/s", "400 +- 5%", speed >= 380 && speed <= 420);
+            Goal("CPU of the UI thread", cpu, "% of a core", "<= 15%", cpu <= 15);
+        } else {
+            printf("    ring ticks handled %.1f a second, frames to the screen %.1f a second, ring speed %.0f "
+                   "degrees/s, UI thread %.1f%% of a core\n",
+                   ticks, frames, speed, cpu);
+        }
     } else {
-        printf("    paints               %6d\n", g_counts.paints);
+        printf("    paints %d, UI thread %.1f%% of a core\n", g_counts.paints, cpu);
     }
-    printf("    CPU of the UI thread %6.1f%% of one core; whole process %.1f%%\n", 100.0 * thread / wall,
-           100.0 * process / wall);
+}
+
+void Pump(double ms)
+{
+    MSG msg;
+    for (double until = Now() + ms; Now() < until;) {
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+        Sleep(5);
+    }
+}
+
+void PaintWhole(HWND window)
+{
+    InvalidateRect(window, nullptr, FALSE);
+    UpdateWindow(window);
 }
 
 }  // namespace
 
 int wmain(int argc, wchar_t** argv)
 {
-    const int repetitions = argc > 1 ? _wtoi(argv[1]) : 200;
+    const int repetitions = std::max(argc > 1 ? _wtoi(argv[1]) : 200, 5);
     const double seconds = argc > 2 ? _wtof(argv[2]) : 5.0;
 
+    SetProcessDPIAware();
     LoadOptionalFunctions();
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
     InitCommonControlsEx(&controls);
@@ -146,55 +174,97 @@ int wmain(int argc, wchar_t** argv)
     ULONG_PTR token = 0;
     Gdiplus::GdiplusStartup(&token, &input, nullptr);
 
+    UiScale = ScreenUiScale();
     g_app.phase = PhaseFeedback;
     if (!RegisterMainWindowClass()) return 1;
     CreateMainWindow();
     HWND window = g_app.mainWindow;
     if (!window) return 1;
+    KillTimer(window, RingWarmUpTimer);  // each part below starts from what it measures
     CenterMainWindow(window);
     ShowWindow(window, SW_SHOW);
     UpdateWindow(window);
     SetWindowSubclass(window, CountingProc, 1, 0);
-    MSG msg;
-    for (double until = Now() + 1000; Now() < until;) {
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-        Sleep(10);
+    Pump(1000);
+
+    const int dpi = GetWindowDpi(window)->dpiX;
+    const Rect client = ClientRectOf(window);
+    printf("Main window at %d DPI (%dx%d pixels), %d repetitions\n", dpi, client.width, client.height, repetitions);
+
+    // The pages, each from its kept layer and on its first paint.
+    struct Page {
+        int32_t phase;
+        const char* name;
+    } pages[] = {{PhaseFeedback, "feedback"}, {PhaseUninstalling, "uninstalling (ring at 0)"},
+                 {PhaseFinished, "thank-you"}};
+    for (int slot = 0; slot < kMainControlCount; ++slot) ShowWindow(MainControl(slot)->window, SW_HIDE);
+    for (const Page& page : pages) {
+        g_app.phase = page.phase;
+        g_app.ringAngle = 0;
+        char what[96];
+        snprintf(what, sizeof what, "full-page paint, %s page", page.name);
+        PaintWhole(window);
+        Report(what, Measure(repetitions, [&](int) { PaintWhole(window); }), 5);
+    }
+    // A run's first paint of each page, in the order a run shows them: the first one decodes the
+    // images and scales the sky into the base layer, each composes its page's layer.
+    std::vector<double> first[3];
+    for (int run = 0; run < std::min(repetitions, 10); ++run) {
+        ReleasePageArt();
+        for (int i = 0; i < 3; ++i) {
+            g_app.phase = pages[i].phase;
+            const double start = Now();
+            PaintWhole(window);
+            first[i].push_back(Now() - start);
+        }
+    }
+    for (int i = 0; i < 3; ++i) {
+        std::sort(first[i].begin(), first[i].end());
+        char what[96];
+        snprintf(what, sizeof what, "first paint of the %s page in a run", pages[i].name);
+        printf("  %-50s %8.3f ms median%s\n", what, first[i][first[i].size() / 2],
+               i == 0 ? " (images decoded, sky scaled)" : " (its layer composed)");
     }
 
-    printf("Main window progress ring, %d repetitions\n", repetitions);
+    // Ring frames.
     g_app.phase = PhaseUninstalling;
-    for (int slot = 0; slot < kMainControlCount; ++slot) ShowWindow(MainControl(slot)->window, SW_HIDE);
+    PaintWhole(window);
     const Rect ring = RingRect();
     const RECT ringRect = ring.ToRECT();
-    Report("ring frame (WM_PAINT of the ring's rectangle)", Measure(repetitions, [&] {
-               g_app.ringAngle = (g_app.ringAngle + kRingStepDegrees) % 360;
-               InvalidateRect(window, &ringRect, FALSE);
-               UpdateWindow(window);
-           }));
-    Report("  of which decoding the page's three images", Measure(repetitions, [] {
-               PngImage image;
-               for (int id : {102, 100, 101}) LoadPngResource(image, id);
-           }));
-    Report("plain fill and blit of the same back buffer", Measure(repetitions, [&] {
-               const Rect client = ClientRectOf(window);
-               BackBuffer buffer(window, client);
-               {
-                   Gdiplus::Graphics graphics(buffer.dc());
-                   Gdiplus::SolidBrush brush{Gdiplus::Color(0xFF007BFF)};
-                   graphics.FillRectangle(&brush, 0, 0, client.width, client.height);
-               }
-               HDC dc = GetDC(window);
-               IntersectClipRect(dc, ringRect.left, ringRect.top, ringRect.right, ringRect.bottom);
-               buffer.Blit(dc);
-               ReleaseDC(window, dc);
-           }));
+    auto paintRing = [&] {
+        InvalidateRect(window, &ringRect, FALSE);
+        UpdateWindow(window);
+    };
+    // Odd angles: ones the ticks never reach, so each is drawn here for the first time.
+    Report("ring frame at an angle drawn for the first time",
+           Measure(std::min(repetitions, 90), [&](int) { paintRing(); },
+                   [&](int i) { g_app.ringAngle = (1 + 4 * i) % 360; }));
+    const double warmStart = Now();
+    for (int angle = 0; angle < 360; angle += kRingStepDegrees) PrepareRingFrame(window, angle);
+    printf("  %-50s %8.1f ms for %d angles\n", "drawing the ring's frames ahead", Now() - warmStart,
+           360 / kRingStepDegrees);
+    Report("ring frame (WM_PAINT of the ring's rectangle)", Measure(repetitions, [&](int) { paintRing(); },
+                                                                    [&](int) {
+                                                                        g_app.ringAngle =
+                                                                            (g_app.ringAngle + kRingStepDegrees) % 360;
+                                                                    }),
+           dpi <= 96 ? 2 : 4);
 
     printf("\nPaced message loop (600 passes a second)\n");
-    RunLoop("ring turning", seconds, true);
+    g_app.ringAngle = 0;
+    RunLoop("ring turning, its frames drawn ahead", seconds, true, true);
+
+    // Uninstall pressed as soon as the window opened: frames are drawn as the ring reaches them.
+    ReleasePageArt();
+    g_app.ringAngle = 0;
+    SetTimer(window, RingWarmUpTimer, kRingWarmUpPeriodMs, nullptr);
+    RunLoop("ring turning from the window's opening (first 2 s)", 2.0, true, false);
+    KillTimer(window, RingWarmUpTimer);
+
     g_app.phase = PhaseFeedback;
     for (int slot = 1; slot < kMainControlCount; ++slot) ShowWindow(MainControl(slot)->window, SW_SHOW);
-    InvalidateRect(window, nullptr, FALSE);
-    RunLoop("idle feedback page", seconds, false);
+    PaintWhole(window);
+    RunLoop("idle feedback page", seconds, false, false);
 
     RemoveWindowSubclass(window, CountingProc, 1);
     DestroyWindow(window);

@@ -1,19 +1,51 @@
 #!/usr/bin/env bash
-# Builds and runs the benchmark programs in a build tree's private Wine prefix under Xvfb.
-# Usage: scripts/bench.sh [BUILD_DIR] [repetitions]   (default build/bench-x86_64, 50)
+# Builds and runs the benchmark programs in a build tree's private Wine prefix under Xvfb, and
+# prints each figure next to its goal. Measures the shipped 32-bit build by default.
+# Usage: scripts/bench.sh [BUILD_DIR] [repetitions]   (default build/test-i686, 200)
+#   LUMORA_BENCH_CACHE_FILES   cache files of the uninstall benchmark (default 20000)
+#   LUMORA_BENCH_ROUNDS        silent/windowed pairs of the uninstall benchmark (default 2)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build/bench-x86_64}
-reps=${2:-50}
+build=${1:-$root/build/test-i686}
+reps=${2:-200}
+shipped=$root/build/i686
 if [ ! -f "$build/CMakeCache.txt" ]; then
-    "$root/scripts/build.sh" "$build" x86_64 -DLUMORA_TESTS=ON
+    "$root/scripts/build.sh" "$build" i686 -DLUMORA_TESTS=ON -DLUMORA_SHIPPED_DIR="$shipped"
 fi
 build=$(cd "$build" && pwd)
-cmake --build "$build" --target ui_bench ring_bench -j"$(nproc)"
 arch=$(sed -n 's/^LUMORA_ARCH:[A-Z]*=//p' "$build/CMakeCache.txt")
+"$root/scripts/build.sh" "$shipped" i686 -DLUMORA_TESTS=OFF
+cmake --build "$build" --target ui_bench ring_bench uninstall_bench -j"$(nproc)"
 "$root/scripts/make-prefix.sh" "$build/wineprefix" "$arch"
-xvfb-run -a -s "-screen 0 1280x1024x24" \
-    "$root/scripts/wine-exec" "$build/wineprefix" "$arch" "$build/tests/bin/ui_bench.exe" "$reps"
-# The main window's ring: frame time, ticks reaching the screen, CPU of the paced loop (5 s runs).
-exec xvfb-run -a -s "-screen 0 1280x1024x24" \
-    "$root/scripts/wine-exec" "$build/wineprefix" "$arch" "$build/tests/bin/ring_bench.exe" "$reps" 5
+prefix=$build/wineprefix
+run() { xvfb-run -a -s "-screen 0 1280x1024x24" "$root/scripts/wine-exec" "$prefix" "$arch" "$@" 2>/dev/null; }
+
+echo "== Shipped binaries ($shipped, i686)"
+for f in Uninstaller.exe Panorel.dll; do
+    size=$(stat -c %s "$shipped/$f")
+    debug=$(i686-w64-mingw32-objdump -h "$shipped/$f" | awk '$2 ~ /^\.debug/ {n++} END {print n+0}')
+    verdict=MISSED
+    [ "$size" -le $((600 * 1024)) ] && [ "$debug" -eq 0 ] && verdict=met
+    printf '  %-16s %8d bytes = %6.1f KiB, %d debug sections   goal <= 600 KiB, none  %s\n' \
+        "$f" "$size" "$(echo "$size / 1024" | bc -l)" "$debug" "$verdict"
+done
+
+echo; echo "== Drop shadow and skinned controls"
+run "$build/tests/bin/ui_bench.exe" 50
+
+# The ring and the pages at 96 DPI, then with the system set to 144 (read when a program starts).
+dpi_key='HKCU\Control Panel\Desktop'
+for dpi in 96 144; do
+    echo; echo "== Main window at $dpi DPI"
+    if [ "$dpi" = 96 ]; then
+        run reg delete "$dpi_key" /v LogPixels /f >/dev/null || true
+    else
+        run reg add "$dpi_key" /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null
+    fi
+    run "$build/tests/bin/ring_bench.exe" "$reps" 5
+done
+run reg delete "$dpi_key" /v LogPixels /f >/dev/null || true
+
+echo; echo "== Windowed against silent uninstall"
+run "$build/tests/bin/uninstall_bench.exe" "${LUMORA_BENCH_CACHE_FILES:-20000}" "${LUMORA_BENCH_ROUNDS:-2}"
+echo; echo "Machine: $(nproc) cores, $(sed -n 's/^model name\s*: //p' /proc/cpuinfo | head -1), $(wine --version 2>/dev/null || true), load $(cut -d' ' -f1-3 /proc/loadavg)"

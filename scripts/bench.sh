@@ -27,7 +27,7 @@ for f in Uninstaller.exe Panorel.dll; do
     verdict=MISSED
     [ "$size" -le $((600 * 1024)) ] && [ "$debug" -eq 0 ] && verdict=met
     printf '  %-16s %8d bytes = %6.1f KiB, %d debug sections   goal <= 600 KiB, none  %s\n' \
-        "$f" "$size" "$(echo "$size / 1024" | bc -l)" "$debug" "$verdict"
+        "$f" "$size" "$(awk "BEGIN {print $size / 1024}")" "$debug" "$verdict"
 done
 
 echo; echo "== Drop shadow and skinned controls"
@@ -48,4 +48,4 @@ run reg delete "$dpi_key" /v LogPixels /f >/dev/null || true
 
 echo; echo "== Windowed against silent uninstall"
 run "$build/tests/bin/uninstall_bench.exe" "${LUMORA_BENCH_CACHE_FILES:-20000}" "${LUMORA_BENCH_ROUNDS:-2}"
-echo; echo "Machine: $(nproc) cores, $(sed -n 's/^model name\s*: //p' /proc/cpuinfo | head -1), $(wine --version 2>/dev/null || true), load $(cut -d' ' -f1-3 /proc/loadavg)"
+echo; echo "Machine: $(nproc) cores, $(sed -n 's/^model name\s*: //p' /proc/cpuinfo | head -1), $(/usr/lib/wine/wine --version 2>/dev/null || true), load $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -1,6 +1,6 @@
 #pragma once
 // The uninstaller's spine: the start-up and shutdown sequence, the command line, the usage
-// box, the paced message loop and the program's own path.
+// box, the message loop and the program's own path.
 #include <windows.h>
 
 // The whole run; returns the process exit code (0 usage, relaunch or windowed; 1 silent run
@@ -13,7 +13,8 @@ void ParseCommandLine(const wchar_t* commandLine);
 // Shows the untranslated usage box (no owner); returns when the user closes it.
 void ShowUsageBox();
 
-// The message loop of the windowed run, paced at 600 passes per second; returns the quit code.
+// The message loop of the windowed run: handles what is queued, sleeps until more is due;
+// returns the quit code.
 int RunMessageLoop();
 
 // The running program's own path, refilled from the system on every call (fixed buffer of

@@ -1,37 +1,14 @@
 #include "app/app_state.h"
 #include "app/entry.h"
 
-namespace {
-LONGLONG Counter()
-{
-    LARGE_INTEGER value;
-    QueryPerformanceCounter(&value);
-    return value.QuadPart;
-}
-}  // namespace
-
+// Each pass handles everything queued, then the thread sleeps until the next message, timer or
+// paint is due; MsgWaitForMultipleObjectsEx wakes for all of them at once, so the ring's 10 ms
+// timer and its paints are served as promptly as by a loop paced at 600 passes a second. Such a
+// loop wakes every 1.7 ms with nothing to do: under Wine each wake is a round trip to the wine
+// server, where the uninstall worker's file calls queue behind it.
 int RunMessageLoop()
 {
-    LARGE_INTEGER frequency;
-    QueryPerformanceFrequency(&frequency);
-    // A counter slower than 1 kHz would make a zero divisor; clamp instead of crashing.
-    const LONGLONG ticksPerMs = frequency.QuadPart / 1000 > 0 ? frequency.QuadPart / 1000 : 1;
-    const LONGLONG ticksPerPass = frequency.QuadPart / 600 > 0 ? frequency.QuadPart / 600 : 1;
-    LONGLONG next = Counter();
-
     for (;;) {
-        LONGLONG elapsed = Counter() - next;
-        if (elapsed > ticksPerPass) {
-            next += ticksPerPass;  // this pass is already over
-        } else {
-            DWORD wait = (DWORD)((ticksPerPass - elapsed) / ticksPerMs);
-            if (wait == 0) {
-                next += ticksPerPass;
-            } else if (MsgWaitForMultipleObjects(0, nullptr, TRUE, wait, QS_ALLINPUT) == WAIT_TIMEOUT) {
-                next += ticksPerPass;
-            }  // input arrived: the pass goes on from where it was
-        }
-
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             if (msg.message == WM_QUIT) return (int)msg.wParam;
@@ -39,5 +16,7 @@ int RunMessageLoop()
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         }
+        // MWMO_INPUTAVAILABLE: a message that arrived after the last look still wakes the thread.
+        MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     }
 }

@@ -250,7 +250,7 @@ int wmain(int argc, wchar_t** argv)
                                                                     }),
            dpi <= 96 ? 2 : 4);
 
-    printf("\nPaced message loop (600 passes a second)\n");
+    printf("\nThe program's message loop\n");
     g_app.ringAngle = 0;
     RunLoop("ring turning, its frames drawn ahead", seconds, true, true);
 

@@ -139,7 +139,7 @@ int wmain(int argc, wchar_t** argv)
     SetProcessDPIAware();
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     const int files = argc > 1 ? _wtoi(argv[1]) : 20000;
-    const int rounds = argc > 2 ? _wtoi(argv[2]) : 2;
+    const int rounds = argc > 2 ? _wtoi(argv[2]) : 3;
 
     sample::Options options;
     options.readerSource = TestBinPath(L"Lumora.exe");
@@ -169,6 +169,9 @@ int wmain(int argc, wchar_t** argv)
     layout.Clean();
 
     const double s = Median(silent), f = Median(finished), e = Median(exited);
+    printf("  each round, silent / windowed to the thank-you page:");
+    for (size_t i = 0; i < silent.size() && i < finished.size(); ++i) printf(" %.2f / %.2f s;", silent[i], finished[i]);
+    printf("\n");
     printf("Uninstall of the sample installation with %d cache files, started from outside it (%d round%s)\n", files,
            rounds, rounds == 1 ? "" : "s");
     printf("  silent, start to end                                 %7.2f s\n", s);

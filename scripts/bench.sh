@@ -3,7 +3,7 @@
 # prints each figure next to its goal. Measures the shipped 32-bit build by default.
 # Usage: scripts/bench.sh [BUILD_DIR] [repetitions]   (default build/test-i686, 200)
 #   LUMORA_BENCH_CACHE_FILES   cache files of the uninstall benchmark (default 20000)
-#   LUMORA_BENCH_ROUNDS        silent/windowed pairs of the uninstall benchmark (default 2)
+#   LUMORA_BENCH_ROUNDS        silent/windowed pairs of the uninstall benchmark (default 3)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/test-i686}
@@ -47,5 +47,5 @@ done
 run reg delete "$dpi_key" /v LogPixels /f >/dev/null || true
 
 echo; echo "== Windowed against silent uninstall"
-run "$build/tests/bin/uninstall_bench.exe" "${LUMORA_BENCH_CACHE_FILES:-20000}" "${LUMORA_BENCH_ROUNDS:-2}"
+run "$build/tests/bin/uninstall_bench.exe" "${LUMORA_BENCH_CACHE_FILES:-20000}" "${LUMORA_BENCH_ROUNDS:-3}"
 echo; echo "Machine: $(nproc) cores, $(sed -n 's/^model name\s*: //p' /proc/cpuinfo | head -1), $(/usr/lib/wine/wine --version 2>/dev/null || true), load $(cut -d' ' -f1-3 /proc/loadavg)"

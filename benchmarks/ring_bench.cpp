@@ -1,12 +1,12 @@
 // Measures the main window's pages and progress ring under a real display, with the program's
-// own window, artwork and paced message loop, at the display's DPI (scripts/bench.sh runs it at
+// own window, artwork and message loop, at the display's DPI (scripts/bench.sh runs it at
 // 96 and again with the system set to 144):
 //   - a ring frame: the WM_PAINT of the ring's rectangle, from the kept frame of its angle, and
 //     at an angle drawn for the first time;
 //   - a full-page paint of each page from its kept layer, and its first paint (decoding the
 //     images and composing the layers);
 //   - drawing every ring angle ahead, as the window does while the feedback page shows;
-//   - through the paced loop: ring ticks handled and frames reaching the screen a second, the
+//   - through the message loop: ring ticks handled and frames reaching the screen a second, the
 //     ring's speed, and the CPU time of the UI thread, with the ring turning and on the idle page.
 // Each goal is printed next to its figure. Usage: ring_bench [repetitions] [seconds per loop run]
 #include <windows.h>
@@ -114,7 +114,7 @@ void Goal(const char* what, double value, const char* unit, const char* goal, bo
     printf("    %-34s %7.1f %-14s goal %-18s %s\n", what, value, unit, goal, met ? "met" : "MISSED");
 }
 
-// Runs the program's own paced loop for the given time; prints what it did.
+// Runs the program's own message loop for the given time; prints what it did.
 void RunLoop(const char* what, double seconds, bool ring, bool goals)
 {
     HWND window = g_app.mainWindow;

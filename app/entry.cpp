@@ -24,6 +24,7 @@ int RunWindowed()
 
 int UninstallerMain()
 {
+    RestrictDllSearch();  // before anything can load a library by name
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     LoadOptionalFunctions();
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);  // result ignored: COM is best effort here

@@ -7,6 +7,7 @@
 #include "base/files.h"
 #include "base/format.h"
 #include "base/handles.h"
+#include "base/held_file.h"
 #include "base/messages.h"
 #include "base/paths.h"
 #include "base/process.h"
@@ -63,6 +64,17 @@ wchar_t* GetTempUninstallerPath()
     return PathJoin(tempDir.get(), kTempUninstallerName);
 }
 
+UniqueFile WriteTemporaryCopy(const wchar_t* tempPath)
+{
+    uint64_t size = GetFileSize64(OwnExePath());
+    UniqueStr bytes(ReadWholeFile(OwnExePath()));
+    if (!bytes || size == kNoFileSize) {
+        DebugLog(L"Cannot read %s", OwnExePath());
+        return {};
+    }
+    return WriteHeldFile(tempPath, bytes.get(), static_cast<DWORD>(size));
+}
+
 wchar_t* BuildRelaunchArguments(const wchar_t* installDir, bool silent)
 {
     // Backslashes directly before a quote escape it when the copy splits its command line, so
@@ -81,7 +93,11 @@ bool RelaunchFromTemp()
     if (!tempPath) return false;
     if (!IsSameFile(ownDir.get(), g_app.installDir)) return false;
     if (IsSameFile(OwnExePath(), tempPath.get())) return false;
-    if (!CopyFileW(OwnExePath(), tempPath.get(), FALSE)) {
+    // The copy usually runs elevated from a folder every program of the user can write to: it
+    // is written as a new file only administrators can change, and held so that nothing can
+    // change or replace it until it has been started.
+    UniqueFile held(WriteTemporaryCopy(tempPath.get()));
+    if (!held) {
         RecordError(Translate(L"Failed to copy uninstaller to temp directory"));
         return false;
     }
@@ -96,6 +112,6 @@ bool RelaunchFromTemp()
     // The copy cannot delete itself; the system does it at the next restart.
     MoveFileExW(tempPath.get(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
     return static_cast<bool>(process);
-}
+}  // the copy is released only now that it runs (or failed to start)
 
 wchar_t* ReaderExePath() { return PathJoin(g_app.installDir, L"Lumora.exe"); }

@@ -3,6 +3,8 @@
 // never works from inside the folder it removes.
 #include <windows.h>
 
+#include "base/handles.h"
+
 // Fills g_app.installDir (unless /d named a folder) and g_app.cacheDir (null when the local
 // application-data folder cannot be found: the cache step is then skipped).
 void ResolvePaths();
@@ -11,6 +13,9 @@ void ResolvePaths();
 wchar_t* FindInstallDir();
 // "<temporary folder>\orv~inst.exe", or null after logging why. Caller frees.
 wchar_t* GetTempUninstallerPath();
+// This program written to tempPath and held there, unchangeable, until the handle is closed
+// (WriteHeldFile); empty after logging why.
+UniqueFile WriteTemporaryCopy(const wchar_t* tempPath);
 // When running from the installation folder: copies this program to the temporary folder,
 // starts the copy there (not in a working folder it would keep from being removed) with
 // /d "<full path of installDir>" (and /s), schedules the copy's deletion at the next restart

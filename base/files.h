@@ -28,6 +28,9 @@ char* ReadWholeFile(const wchar_t* path);
 bool ReadFileExact(const wchar_t* path, void* buffer, DWORD byteCount);
 // True when deleted or already missing; no retry, attributes untouched.
 bool DeleteFileOrMissing(const wchar_t* path);
+// Removes a link (reparse point) itself, never what it points to; false when it is not
+// provably the link that was opened (it is then left in place).
+bool RemoveLinkOnly(const wchar_t* path);
 // Empties folder recursively except files whose extension (".xdm") is in keep (null keeps
 // nothing), adds the number of kept files to *keptCount, and removes each folder left empty,
 // folder itself included. Links (reparse points) are never entered. False only when folder

@@ -1,6 +1,6 @@
 #include "base/system_info.h"
 
-#include <shlwapi.h>
+#include <delayimp.h>
 
 #include <cwchar>
 
@@ -67,14 +67,29 @@ DWORD ReadBuildNumber()
 
 bool GetKernelProductVersion(DWORD* mostSignificant, DWORD* leastSignificant)
 {
+    // version.dll is no known system DLL: a static import would be looked for beside the
+    // program first. Loaded from the system folder once and kept.
+    static HMODULE versionDll = LoadSystemLibrary(L"version.dll");
+    if (!versionDll) return false;
+    auto getSize = reinterpret_cast<decltype(&GetFileVersionInfoSizeW)>(
+        reinterpret_cast<void*>(GetProcAddress(versionDll, "GetFileVersionInfoSizeW")));
+    auto getInfo = reinterpret_cast<decltype(&GetFileVersionInfoW)>(
+        reinterpret_cast<void*>(GetProcAddress(versionDll, "GetFileVersionInfoW")));
+    auto queryValue = reinterpret_cast<decltype(&VerQueryValueW)>(
+        reinterpret_cast<void*>(GetProcAddress(versionDll, "VerQueryValueW")));
+    if (!getSize || !getInfo || !queryValue) return false;
+    // The system's own kernel32.dll by its full path: a bare name would be searched for, and a
+    // file of that name beside the program could claim any version.
+    wchar_t kernelPath[MAX_PATH];
+    if (!SystemFolderPath(L"kernel32.dll", kernelPath)) return false;
     DWORD ignored = 0;
-    DWORD size = GetFileVersionInfoSizeW(L"kernel32.dll", &ignored);
+    DWORD size = getSize(kernelPath, &ignored);
     if (size == 0) return false;
     UniqueHeap<void> block(malloc(size));
-    if (!block || !GetFileVersionInfoW(L"kernel32.dll", 0, size, block.get())) return false;
+    if (!block || !getInfo(kernelPath, 0, size, block.get())) return false;
     VS_FIXEDFILEINFO* info = nullptr;
     UINT length = 0;
-    if (!VerQueryValueW(block.get(), L"\\", reinterpret_cast<void**>(&info), &length) || !info ||
+    if (!queryValue(block.get(), L"\\", reinterpret_cast<void**>(&info), &length) || !info ||
         length < sizeof(VS_FIXEDFILEINFO))
         return false;
     *mostSignificant = info->dwProductVersionMS;
@@ -170,14 +185,66 @@ bool IsWindowsXp()
     return v.major == 5 && v.minor == 1 && v.servicePackMajor <= 3;
 }
 
+bool SystemFolderPath(const wchar_t* fileName, wchar_t (&path)[MAX_PATH])
+{
+    if (!fileName) return false;
+    UINT length = GetSystemDirectoryW(path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return false;
+    size_t nameUnits = wcslen(fileName);
+    bool separator = path[length - 1] != L'\\';
+    if (length + separator + nameUnits + 1 > MAX_PATH) return false;
+    if (separator) path[length++] = L'\\';
+    wmemcpy(path + length, fileName, nameUnits + 1);
+    return true;
+}
+
+namespace {
+// The flags that keep a library's own dependencies in the system folder: the system-folder-only
+// search where the system has it (Windows 8, or 7 and Vista with the loader update), else the
+// search that starts in the library's own folder instead of the program's.
+DWORD SystemLoadFlags()
+{
+    static const DWORD flags =
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories") ? LOAD_LIBRARY_SEARCH_SYSTEM32
+                                                                                         : LOAD_WITH_ALTERED_SEARCH_PATH;
+    return flags;
+}
+
+// Delay-loaded libraries (GDI+) come from the system folder too, never by the default search.
+// Without them the program cannot start its drawing: like a missing core library, that ends it.
+FARPROC WINAPI DelayLoadNotify(unsigned notice, PDelayLoadInfo info)
+{
+    if (notice != dliNotePreLoadLibrary) return nullptr;
+    wchar_t name[MAX_PATH] = {};
+    if (!MultiByteToWideChar(CP_ACP, 0, info->szDll, -1, name, MAX_PATH)) TerminateProcess(GetCurrentProcess(), 1);
+    HMODULE module = LoadSystemLibrary(name);
+    if (!module) TerminateProcess(GetCurrentProcess(), 1);
+    return reinterpret_cast<FARPROC>(module);
+}
+}  // namespace
+
+PfnDliHook __pfnDliNotifyHook2 = DelayLoadNotify;  // declared with C linkage by <delayimp.h>
+
+void RestrictDllSearch()
+{
+    HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+    using SetDefaultDllDirectoriesFn = BOOL(WINAPI*)(DWORD);
+    using SetDllDirectoryFn = BOOL(WINAPI*)(const wchar_t*);
+    auto setDefault = reinterpret_cast<SetDefaultDllDirectoriesFn>(
+        reinterpret_cast<void*>(GetProcAddress(kernel, "SetDefaultDllDirectories")));
+    if (setDefault) setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32);
+    // Where the default directories cannot be restricted, at least the working folder leaves the
+    // search; the program's own folder stays, so every library is loaded by its full path.
+    auto setDllDirectory = reinterpret_cast<SetDllDirectoryFn>(
+        reinterpret_cast<void*>(GetProcAddress(kernel, "SetDllDirectoryW")));
+    if (setDllDirectory) setDllDirectory(L"");
+}
+
 HMODULE LoadSystemLibrary(const wchar_t* fileName)
 {
-    if (!fileName) return nullptr;
     wchar_t path[MAX_PATH];
-    UINT length = GetSystemDirectoryW(path, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) return nullptr;
-    if (!PathAppendW(path, fileName)) return nullptr;
-    return LoadLibraryW(path);
+    if (!SystemFolderPath(fileName, path)) return nullptr;
+    return LoadLibraryExW(path, nullptr, SystemLoadFlags());
 }
 
 namespace {

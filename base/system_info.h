@@ -24,8 +24,15 @@ bool IsOsAtLeast(uint16_t packed);
 bool IsWindowsXp();
 DWORD ReadBuildNumber();
 bool GetKernelProductVersion(DWORD* mostSignificant, DWORD* leastSignificant);
-// Loads a library from the system directory only; never by the default search order.
+// Loads a library from the system directory by its full path, and its dependencies from there
+// too; never by the default search order.
 HMODULE LoadSystemLibrary(const wchar_t* fileName);
+// "<system directory>\fileName"; false when it does not fit.
+bool SystemFolderPath(const wchar_t* fileName, wchar_t (&path)[MAX_PATH]);
+// The process's first act: libraries loaded by name (also by system libraries on the program's
+// behalf) come from the system folder only where the system can restrict that, and never from
+// the working folder.
+void RestrictDllSearch();
 
 // System functions resolved at start-up; each is null when its library or entry is missing.
 struct OptionalFunctions {

@@ -1,0 +1,50 @@
+# lumora_delay_import(TARGET DLL IMPORT_LIB): makes TARGET a library that links the functions
+# of IMPORT_LIB (the toolchain's import library of DLL) as delay-loaded imports. DLL is then not
+# in the program's import table: it is loaded at the first call, through the notification hook
+# of base/system_info.cpp, from the system folder only. The resolver of delay-loaded imports
+# (__delayLoadHelper2) comes with mingw-w64's runtime.
+function(lumora_delay_import target dll import_lib)
+    set(triple ${LUMORA_ARCH}-w64-mingw32)
+    set(out ${CMAKE_BINARY_DIR}/generated/delay/${target})
+    file(REMOVE_RECURSE ${out})
+    file(MAKE_DIRECTORY ${out})
+    if(LUMORA_ARCH STREQUAL "i686")
+        set(machine i386)
+    else()
+        set(machine i386:x86-64)
+    endif()
+    # Every function the import library offers (its __imp_ entries), so that a new call needs no
+    # list here; the library's other members (GUIDs, caches of the C++ wrappers) are linked as
+    # they are.
+    execute_process(COMMAND ${triple}-nm -A ${import_lib}
+                    OUTPUT_VARIABLE symbols COMMAND_ERROR_IS_FATAL ANY)
+    string(REGEX MATCHALL "[^\n]+ I __imp_[^\n]+" import_lines "${symbols}")
+    set(def "LIBRARY ${dll}\nEXPORTS\n")
+    set(import_members "")
+    foreach(line ${import_lines})
+        string(REGEX REPLACE "^[^:]+:([^:]+):.*" "\\1" member "${line}")
+        list(APPEND import_members ${member})
+        string(REGEX REPLACE ".* I __imp_" "" name "${line}")
+        if(LUMORA_ARCH STREQUAL "i686")
+            string(REGEX REPLACE "^_" "" name "${name}")  # 32-bit C names carry one underscore
+        endif()
+        string(APPEND def "${name}\n")
+    endforeach()
+    file(WRITE ${out}/${dll}.def "${def}")
+    execute_process(COMMAND ${triple}-dlltool -m ${machine} -k -d ${out}/${dll}.def -D ${dll}
+                            --output-delaylib ${out}/lib${target}.a
+                    COMMAND_ERROR_IS_FATAL ANY)
+    execute_process(COMMAND ${triple}-ar t ${import_lib} OUTPUT_VARIABLE members COMMAND_ERROR_IS_FATAL ANY)
+    string(REGEX MATCHALL "[^\n]+" members "${members}")
+    list(REMOVE_ITEM members ${import_members})
+    list(FILTER members EXCLUDE REGEX "^lib[A-Za-z0-9_]+[ht]\\.o$")  # the import list's head and tail
+    add_library(${target} INTERFACE)
+    target_link_libraries(${target} INTERFACE ${out}/lib${target}.a)
+    if(members)
+        execute_process(COMMAND ${triple}-ar x ${import_lib} ${members} WORKING_DIRECTORY ${out}
+                        COMMAND_ERROR_IS_FATAL ANY)
+        execute_process(COMMAND ${triple}-ar rcs ${out}/lib${target}_data.a ${members} WORKING_DIRECTORY ${out}
+                        COMMAND_ERROR_IS_FATAL ANY)
+        target_link_libraries(${target} INTERFACE ${out}/lib${target}_data.a)
+    endif()
+endfunction()

@@ -11,48 +11,6 @@
 namespace {
 constexpr DWORD kChunk = 64 * 1024;
 
-// SYSTEM and administrators: full control. Everyone, and the owner through OWNER RIGHTS (so an
-// unelevated owner gets no implicit right to change the permissions): read and run. Protected,
-// so that nothing is inherited from a folder that an unelevated user owns.
-class CopySecurity {
-public:
-    CopySecurity()
-    {
-        SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY, world = SECURITY_WORLD_SID_AUTHORITY,
-                                 creator = SECURITY_CREATOR_SID_AUTHORITY;
-        m_ok = AllocateAndInitializeSid(&nt, 1, SECURITY_LOCAL_SYSTEM_RID, 0, 0, 0, 0, 0, 0, 0, &m_sids[0]) &&
-               AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0,
-                                        0, &m_sids[1]) &&
-               AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &m_sids[2]) &&
-               AllocateAndInitializeSid(&creator, 1, SECURITY_CREATOR_OWNER_RIGHTS_RID, 0, 0, 0, 0, 0, 0, 0,
-                                        &m_sids[3]) &&
-               InitializeAcl(reinterpret_cast<ACL*>(m_acl), sizeof m_acl, ACL_REVISION);
-        const DWORD readAndRun = FILE_GENERIC_READ | FILE_GENERIC_EXECUTE;
-        const DWORD rights[] = {FILE_ALL_ACCESS, FILE_ALL_ACCESS, readAndRun, readAndRun};
-        for (int i = 0; m_ok && i < 4; ++i)
-            m_ok = AddAccessAllowedAce(reinterpret_cast<ACL*>(m_acl), ACL_REVISION, rights[i], m_sids[i]) != FALSE;
-        m_ok = m_ok && InitializeSecurityDescriptor(&m_descriptor, SECURITY_DESCRIPTOR_REVISION) &&
-               SetSecurityDescriptorDacl(&m_descriptor, TRUE, reinterpret_cast<ACL*>(m_acl), FALSE) &&
-               SetSecurityDescriptorControl(&m_descriptor, SE_DACL_PROTECTED, SE_DACL_PROTECTED);
-        m_attributes = {sizeof m_attributes, &m_descriptor, FALSE};
-    }
-    ~CopySecurity()
-    {
-        for (PSID sid : m_sids)
-            if (sid) FreeSid(sid);
-    }
-    CopySecurity(const CopySecurity&) = delete;
-    CopySecurity& operator=(const CopySecurity&) = delete;
-    SECURITY_ATTRIBUTES* attributes() { return m_ok ? &m_attributes : nullptr; }
-
-private:
-    PSID m_sids[4] = {};
-    alignas(DWORD) BYTE m_acl[512] = {};
-    SECURITY_DESCRIPTOR m_descriptor{};
-    SECURITY_ATTRIBUTES m_attributes{};
-    bool m_ok = false;
-};
-
 // A new file under a name of its own beside the target, removed again unless kept.
 class StagedFile {
 public:
@@ -179,9 +137,35 @@ bool HoldsWrittenFile(HANDLE held, const BY_HANDLE_FILE_INFORMATION& staged, con
 }
 }  // namespace
 
+HeldFileSecurity::HeldFileSecurity()
+{
+    SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY, world = SECURITY_WORLD_SID_AUTHORITY,
+                             creator = SECURITY_CREATOR_SID_AUTHORITY;
+    m_ok = AllocateAndInitializeSid(&nt, 1, SECURITY_LOCAL_SYSTEM_RID, 0, 0, 0, 0, 0, 0, 0, &m_sids[0]) &&
+           AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0,
+                                    &m_sids[1]) &&
+           AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &m_sids[2]) &&
+           AllocateAndInitializeSid(&creator, 1, SECURITY_CREATOR_OWNER_RIGHTS_RID, 0, 0, 0, 0, 0, 0, 0, &m_sids[3]) &&
+           InitializeAcl(reinterpret_cast<ACL*>(m_acl), sizeof m_acl, ACL_REVISION);
+    const DWORD readAndRun = FILE_GENERIC_READ | FILE_GENERIC_EXECUTE;
+    const DWORD rights[] = {FILE_ALL_ACCESS, FILE_ALL_ACCESS, readAndRun, readAndRun};
+    for (int i = 0; m_ok && i < 4; ++i)
+        m_ok = AddAccessAllowedAce(reinterpret_cast<ACL*>(m_acl), ACL_REVISION, rights[i], m_sids[i]) != FALSE;
+    m_ok = m_ok && InitializeSecurityDescriptor(&m_descriptor, SECURITY_DESCRIPTOR_REVISION) &&
+           SetSecurityDescriptorDacl(&m_descriptor, TRUE, reinterpret_cast<ACL*>(m_acl), FALSE) &&
+           SetSecurityDescriptorControl(&m_descriptor, SE_DACL_PROTECTED, SE_DACL_PROTECTED);
+    m_attributes = {sizeof m_attributes, &m_descriptor, FALSE};
+}
+
+HeldFileSecurity::~HeldFileSecurity()
+{
+    for (PSID sid : m_sids)
+        if (sid) FreeSid(sid);
+}
+
 UniqueFile WriteHeldFile(const wchar_t* path, const void* bytes, DWORD size)
 {
-    CopySecurity security;
+    HeldFileSecurity security;
     if (!security.attributes()) {
         DebugLog(L"Cannot build the permissions of %s", path);
         return {};

@@ -5,6 +5,27 @@
 
 #include "base/handles.h"
 
+// The permissions a held file is created with. SYSTEM and administrators: full control.
+// Everyone, and the owner through OWNER RIGHTS (so that an unelevated owner gets no implicit
+// right to change the permissions): read and run. Protected, so that nothing is inherited from
+// a folder an unelevated user owns.
+class HeldFileSecurity {
+public:
+    HeldFileSecurity();
+    ~HeldFileSecurity();
+    HeldFileSecurity(const HeldFileSecurity&) = delete;
+    HeldFileSecurity& operator=(const HeldFileSecurity&) = delete;
+    // Null when the descriptor could not be built.
+    SECURITY_ATTRIBUTES* attributes() { return m_ok ? &m_attributes : nullptr; }
+
+private:
+    PSID m_sids[4] = {};
+    alignas(DWORD) BYTE m_acl[512] = {};
+    SECURITY_DESCRIPTOR m_descriptor{};
+    SECURITY_ATTRIBUTES m_attributes{};
+    bool m_ok = false;
+};
+
 // Writes bytes as a new file named path, readable and runnable by everyone but changeable only
 // by administrators and the system, and returns a read handle that shares reading only: while it
 // is open no other handle can write, delete or rename the file, and starting it as a program

@@ -156,9 +156,7 @@ TEST(HeldFile, WhatHeldTheNameBeforeIsReplacedWithoutWritingThroughIt)
         UniqueFile held = Write(name);
 
         if (c.outcome != Either) {
-
             EXPECT_EQ(static_cast<bool>(held), c.outcome == Held) << log.Text();
-
         }
         EXPECT_EQ(ReadTextFile(target), "the original");
         EXPECT_EQ(Attributes(target), targetAttributes);

@@ -219,6 +219,10 @@ FARPROC WINAPI DelayLoadNotify(unsigned notice, PDelayLoadInfo info)
     if (!MultiByteToWideChar(CP_ACP, 0, info->szDll, -1, name, MAX_PATH)) TerminateProcess(GetCurrentProcess(), 1);
     HMODULE module = LoadSystemLibrary(name);
     if (!module) TerminateProcess(GetCurrentProcess(), 1);
+    // GDI+ may load its image codecs by name through its own delay-load table, which some
+    // loaders search without the restriction of RestrictDllSearch (Wine's does): taken from the
+    // system folder first, the name is then already loaded. Kept until the process ends.
+    if (!lstrcmpiW(name, L"gdiplus.dll")) LoadSystemLibrary(L"windowscodecs.dll");
     return reinterpret_cast<FARPROC>(module);
 }
 }  // namespace

@@ -1,0 +1,247 @@
+// The relaunch road where every program of the user can write: the temporary folder (and, for
+// the first start, the installation folder) may hold DLLs of system names and a planted
+// "orv~inst.exe". The installed uninstaller and its temporary copy load no DLL from there, and
+// nothing planted is written through.
+//
+// Wine prefers its own DLLs to one beside a program; overriding the decoys' names to "native,
+// builtin" (what WINEDLLOVERRIDES "name=n,b" does, here set per program in Wine's AppDefaults
+// key so that only the programs under test are concerned) makes it search the program's folder
+// first, as Windows does for every DLL that is not a known system DLL. Known system DLLs
+// (kernel32, user32, gdi32, advapi32, shell32, shlwapi, ole32, oleaut32, msvcrt and what they
+// import) are never looked for beside a program on Windows, while Wine has no such list: they
+// get no decoy here.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "tests/app/uninstall_test_support.h"
+#include "tests/support/host_links.h"
+#include "tests/support/load_recorder.h"
+#include "tests/support/sample_installation.h"
+#include "tests/support/test_env.h"
+#include "ui/main_window.h"
+
+using namespace uninstall_test;
+
+namespace {
+
+// What the program loads itself, what the system DLLs it uses load on its behalf (as Wine's
+// loader shows them), and the names public advisories about installers found planted.
+const wchar_t* const kDecoys[] = {
+    L"version", L"gdiplus", L"uxtheme", L"dwmapi", L"comctl32", L"msimg32", L"netapi32", L"wtsapi32",
+    L"dbghelp", L"ktmw32", L"uiautomationcore", L"bcrypt", L"crypt32", L"dnsapi", L"iphlpapi", L"oleacc",
+    L"propsys", L"cryptbase", L"cryptsp", L"rsaenh", L"userenv", L"profapi", L"apphelp", L"sspicli",
+    L"secur32", L"windowscodecs", L"dwrite", L"winmm", L"mpr", L"netutils", L"srvcli", L"wkscli",
+    L"ntmarta", L"wininet", L"urlmon", L"iertutil", L"msftedit", L"riched20", L"xmllite", L"wldp",
+};
+// Wine's own start-up loads these by the search order before a program runs its first
+// instruction (its user32 imports version.dll, its X11 driver loads uxtheme.dll), where Windows
+// loads only known system DLLs: their decoys are placed when a program reaches its entry point.
+const wchar_t* const kWineStartupNames[] = {L"version", L"uxtheme"};
+const wchar_t* const kOurPrograms[] = {L"Uninstaller.exe", L"orv~inst.exe"};
+
+std::wstring TempFolder()
+{
+    wchar_t temp[MAX_PATH];
+    DWORD units = GetTempPathW(MAX_PATH, temp);
+    std::wstring folder(temp, units);
+    if (!folder.empty() && folder.back() == L'\\') folder.pop_back();
+    return folder;
+}
+
+std::wstring TemporaryCopyPath() { return TempFolder() + L"\\orv~inst.exe"; }
+
+std::wstring Lower(std::wstring text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](wchar_t c) { return (wchar_t)towlower(c); });
+    return text;
+}
+
+bool IsOurs(const std::wstring& program)
+{
+    for (const wchar_t* name : kOurPrograms)
+        if (!lstrcmpiW(program.c_str(), name)) return true;
+    return false;
+}
+
+class RelaunchSafetyTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_markers = std::make_unique<ScratchDir>(L"decoy-markers");
+        m_markerEnv = std::make_unique<EnvScope>(L"LUMORA_DECOY_MARKERS", m_markers->path());
+    }
+    void TearDown() override
+    {
+        if (m_layout) m_layout->Clean();
+        for (const std::wstring& path : m_placed) DeleteFileW(path.c_str());
+        DeleteFileW(TemporaryCopyPath().c_str());
+        // Also removes the programs' DLL overrides.
+        for (const wchar_t* program : {L"Uninstaller.exe", L"orv~inst.exe", L"decoy-control.exe"})
+            SetProgramWindowsVersion(program, L"");
+    }
+
+    // Native first for the decoys' names, for these programs only (what WINEDLLOVERRIDES=name=n,b
+    // does for a whole process tree).
+    static void SearchProgramFolderFirst(const wchar_t* program)
+    {
+        std::wstring key = std::wstring(L"Software\\Wine\\AppDefaults\\") + program + L"\\DllOverrides";
+        const std::wstring order = L"native,builtin";
+        for (const wchar_t* name : kDecoys)
+            SHSetValueW(HKEY_CURRENT_USER, key.c_str(), name, REG_SZ, order.c_str(),
+                        (DWORD)((order.size() + 1) * sizeof(wchar_t)));
+    }
+
+    bool IsStartupName(const wchar_t* name) const
+    {
+        for (const wchar_t* startup : kWineStartupNames)
+            if (!lstrcmpiW(name, startup)) return true;
+        return false;
+    }
+
+    enum Which { All, BeforeStart, AtEntry };
+    void PlaceDecoys(const std::wstring& folder, Which which = All)
+    {
+        for (const wchar_t* name : kDecoys) {
+            if (which != All && IsStartupName(name) != (which == AtEntry)) continue;
+            std::wstring path = folder + L"\\" + name + L".dll";
+            ASSERT_TRUE(CopyFileW(TestBinPath(L"LumoraDecoy.dll").c_str(), path.c_str(), FALSE)) << Utf8(path);
+            m_placed.push_back(path);
+        }
+    }
+
+    sample::SampleInstallation& LayOut()
+    {
+        sample::Options options;
+        options.readerSource = TestBinPath(L"Lumora.exe");
+        options.uninstallerSource = TestBinPath(L"Uninstaller.exe");
+        m_layout = std::make_unique<sample::SampleInstallation>(options);
+        std::wstring error;
+        EXPECT_TRUE(m_layout->LayOut(&error)) << Utf8(error);
+        for (const wchar_t* program : kOurPrograms) {
+            SetProgramWindowsVersion(program, L"win10");
+            SearchProgramFolderFirst(program);
+        }
+        return *m_layout;
+    }
+
+    // Markers left by decoys, as "<dll>-by-<program>.txt".
+    std::vector<std::wstring> Markers() const
+    {
+        std::vector<std::wstring> names;
+        WIN32_FIND_DATAW entry;
+        HANDLE find = FindFirstFileW((m_markers->path() + L"\\*.txt").c_str(), &entry);
+        if (find == INVALID_HANDLE_VALUE) return names;
+        do names.push_back(entry.cFileName);
+        while (FindNextFileW(find, &entry));
+        FindClose(find);
+        return names;
+    }
+
+    std::unique_ptr<ScratchDir> m_markers;
+    std::unique_ptr<EnvScope> m_markerEnv;
+    std::unique_ptr<sample::SampleInstallation> m_layout;
+    std::vector<std::wstring> m_placed;
+};
+
+// Without this, no marker below would prove anything.
+TEST_F(RelaunchSafetyTest, AProgramInTheTemporaryFolderLoadsTheDecoyBesideIt)
+{
+    PlaceDecoys(TempFolder());
+    const std::wstring control = TempFolder() + L"\\decoy-control.exe";
+    ASSERT_TRUE(CopyFileW(TestBinPath(L"DecoyControl.exe").c_str(), control.c_str(), FALSE));
+    m_placed.push_back(control);
+    SearchProgramFolderFirst(L"decoy-control.exe");
+
+    RecordedRun run = RunRecordingLoads(L"\"" + control + L"\"", TempFolder(), 60000);
+
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0u);
+    std::string markers;
+    for (const std::wstring& marker : Markers()) markers += Utf8(Lower(marker)) + " ";
+    EXPECT_NE(markers.find("version.dll-by-decoy-control.exe.txt"), std::string::npos) << markers;
+    bool recorded = false;
+    for (const LoadedModule& module : run.modules)
+        recorded = recorded || Lower(module.path) == Lower(TempFolder() + L"\\version.dll");
+    EXPECT_TRUE(recorded) << "the load recorder sees where a DLL came from";
+}
+
+// The real road: the installed Uninstaller.exe started in the installation folder copies itself
+// to the temporary folder and the copy uninstalls (silently) or shows its window (closed from
+// the feedback page). Decoys of every name lie in both folders.
+TEST_F(RelaunchSafetyTest, NeitherTheInstalledProgramNorItsCopyLoadsADllFromItsFolder)
+{
+    for (bool silent : {true, false}) {
+        SCOPED_TRACE(silent ? "silent" : "windowed");
+        auto& layout = LayOut();
+        PlaceDecoys(layout.InstallDir(), BeforeStart);
+        PlaceDecoys(TempFolder(), BeforeStart);
+        auto atEntry = [&](const std::wstring& program) {
+            PlaceDecoys(program.substr(0, program.find_last_of(L'\\')), AtEntry);
+        };
+        DeleteFileW(TemporaryCopyPath().c_str());
+        StandInRecord record(L"C:\\lumora-scratch-reader.txt");
+        bool closed = false;
+        auto closeWindow = [&] {
+            if (silent || closed) return;
+            for (DWORD pid : ProcessesNamed(L"orv~inst.exe")) {
+                HWND window = nullptr;
+                while ((window = FindWindowExW(nullptr, window, MainWindowClassName, nullptr))) {
+                    DWORD owner = 0;
+                    GetWindowThreadProcessId(window, &owner);
+                    if (owner == pid && IsWindowVisible(window)) {
+                        Sleep(500);  // let it paint (GDI+, themes) before it goes
+                        closed = PostMessageW(window, WM_CLOSE, 0, 0) != FALSE;
+                    }
+                }
+            }
+        };
+
+        RecordedRun run = RunRecordingLoads(L"\"" + layout.InstalledUninstaller() + L"\"" + (silent ? L" /s" : L""),
+                                            layout.InstallDir(), 120000, closeWindow, atEntry);
+
+        ASSERT_TRUE(run.finished);
+        ASSERT_EQ(run.programs.size() >= 2, true) << "the installed program and its temporary copy";
+        EXPECT_EQ(Lower(run.programs[0]), Lower(layout.InstalledUninstaller()));
+        EXPECT_EQ(Lower(run.programs[1]), Lower(TemporaryCopyPath()));
+        EXPECT_EQ(run.exitCodes[0], 0u) << "the installed program ends once its copy runs";
+        EXPECT_EQ(run.exitCodes[1], silent ? 1u : 0u) << run.LogText();
+        if (silent) {
+            // The decoys keep the installation folder itself; everything else goes as intended.
+            std::string mismatches;
+            for (const std::wstring& line : m_layout->Mismatches())
+                if (line.find(L"folder " + layout.InstallDir() + L":") == std::wstring::npos) mismatches += Utf8(line) + "\n";
+            EXPECT_TRUE(mismatches.empty()) << mismatches;
+        } else {
+            EXPECT_TRUE(closed) << "the copy's window opened";
+        }
+
+        // The system folder (and Wine's own folder of its built-in DLLs, where ntdll.dll lies).
+        auto isSystem = [](const std::wstring& path) {
+            std::wstring lower = Lower(path);
+            return lower.rfind(L"c:\\windows\\", 0) == 0 ||
+                   (lower.rfind(L"unix\\", 0) == 0 && lower.find(L"\\wine\\") != std::wstring::npos);
+        };
+        int ours = 0;
+        for (const LoadedModule& module : run.modules) {
+            if (!IsOurs(module.program)) continue;
+            ++ours;
+            EXPECT_TRUE(isSystem(module.path)) << Utf8(module.program) << " loaded " << Utf8(module.path)
+                                               << (module.afterEntry ? " after" : " before") << " its entry point";
+        }
+        EXPECT_GT(ours, 10) << "the recorder saw the programs' DLLs";
+        for (const std::wstring& marker : Markers()) {
+            bool byUs = marker.find(L"-by-Uninstaller.exe") != std::wstring::npos ||
+                        marker.find(L"-by-orv~inst.exe") != std::wstring::npos;
+            EXPECT_FALSE(byUs) << "decoy ran: " << Utf8(marker);
+        }
+        m_layout->Clean();
+        for (const std::wstring& path : m_placed) DeleteFileW(path.c_str());
+        m_placed.clear();
+    }
+}
+
+}  // namespace

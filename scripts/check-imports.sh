@@ -1,12 +1,20 @@
 #!/usr/bin/env bash
-# Fails unless every DLL a binary imports is a Windows system DLL (plus any extra names
-# given), so the binary runs on a clean Windows without the mingw runtime beside it.
+# Fails unless every DLL a binary imports is one that Windows never looks for beside the
+# program (plus any extra names given), so that the binary runs on a clean Windows without the
+# mingw runtime beside it, and so that no DLL planted in its folder is loaded at its start.
 # Usage: check-imports.sh OBJDUMP BINARY [EXTRA_DLL...]
+#
+# Allowed: DLLs that are known system DLLs (the KnownDLLs list) on every supported Windows,
+# Vista to 10, for 32-bit programs on 32- and 64-bit Windows; they are always mapped from the
+# system folder. comctl32.dll comes through the manifest's side-by-side dependency on the
+# common controls version 6 (from the system's assembly store). Everything else (version.dll,
+# gdiplus.dll, uxtheme.dll, dwmapi.dll, ...) must be loaded at run time by its full path in the
+# system folder, and may not appear here.
 set -eu
 objdump=$1 binary=$2
 shift 2
 allowed=(kernel32.dll user32.dll gdi32.dll advapi32.dll shell32.dll shlwapi.dll ole32.dll
-         oleaut32.dll comctl32.dll gdiplus.dll version.dll msvcrt.dll)
+         oleaut32.dll msvcrt.dll comctl32.dll)
 for extra in "$@"; do allowed+=("$(echo "$extra" | tr 'A-Z' 'a-z')"); done
 
 imports=$("$objdump" -p "$binary" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u)

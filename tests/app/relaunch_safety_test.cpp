@@ -245,3 +245,83 @@ TEST_F(RelaunchSafetyTest, NeitherTheInstalledProgramNorItsCopyLoadsADllFromItsF
 }
 
 }  // namespace
+
+namespace {
+
+// A planted "orv~inst.exe" on the real road: the run completes, the copy taking the name or the
+// program staying in place with the copy failure logged, and nothing outside changes.
+TEST_F(RelaunchSafetyTest, APlantedTemporaryNameIsNeverWrittenThrough)
+{
+    if (!HostLinksAvailable()) GTEST_SKIP() << "needs host links (Wine)";
+    enum Outcome { Relaunched, InPlace, Either };
+    enum Kind { LinkToFileOutside, FolderWithFile, ReadOnlyFile };
+    struct Case {
+        const char* name;
+        Kind kind;
+        Outcome outcome;
+    } cases[] = {
+        {"link to a file outside", LinkToFileOutside, Relaunched},
+        {"folder", FolderWithFile, InPlace},
+        // Windows refuses to replace a read-only file, Wine does not.
+        {"read-only file", ReadOnlyFile, Either},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& layout = LayOut();
+        ScratchDir outside(L"outside");
+        const std::wstring target = outside / L"victim.dll", name = TemporaryCopyPath();
+        ASSERT_TRUE(WriteTextFile(target, "the original"));
+        DeleteFileW(name.c_str());
+        std::unique_ptr<ScopedHostLink> link;
+        switch (c.kind) {
+        case LinkToFileOutside:
+            link = std::make_unique<ScopedHostLink>(target, name);
+            ASSERT_TRUE(link->ok());
+            break;
+        case FolderWithFile:
+            ASSERT_TRUE(CreateDirectoryW(name.c_str(), nullptr));
+            ASSERT_TRUE(WriteTextFile(name + L"\\planted.txt", "planted"));
+            break;
+        case ReadOnlyFile:
+            ASSERT_TRUE(WriteTextFile(name, "planted"));
+            ASSERT_TRUE(SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_READONLY));
+            break;
+        }
+        const DWORD targetAttributes = GetFileAttributesW(target.c_str());
+
+        RecordedRun run = RunRecordingLoads(L"\"" + layout.InstalledUninstaller() + L"\" /s", layout.InstallDir(), 120000);
+
+        ASSERT_TRUE(run.finished);
+        ASSERT_FALSE(run.programs.empty());
+        EXPECT_EQ(ReadTextFile(target), "the original");
+        EXPECT_EQ(GetFileAttributesW(target.c_str()), targetAttributes);
+        bool relaunched = run.programs.size() >= 2 && Lower(run.programs[1]) == Lower(name);
+        if (c.outcome != Either) {
+            EXPECT_EQ(relaunched, c.outcome == Relaunched) << run.LogText();
+        }
+        if (relaunched) {
+            EXPECT_EQ(run.exitCodes[0], 0u);
+            EXPECT_EQ(run.exitCodes[1], 1u) << "the copy's silent run";
+            EXPECT_FALSE(IsHostLink(name));
+            EXPECT_TRUE(m_layout->Mismatches().empty());
+        } else {
+            EXPECT_EQ(run.exitCodes[0], 1u) << "the silent run in place";
+            EXPECT_NE(run.LogText().find("Failed to copy uninstaller to temp directory"), std::string::npos)
+                << run.LogText();
+            if (c.kind == FolderWithFile) {
+                EXPECT_EQ(ReadTextFile(name + L"\\planted.txt"), "planted");
+            }
+            if (c.kind == ReadOnlyFile) {
+                EXPECT_EQ(ReadTextFile(name), "planted");
+            }
+        }
+        link.reset();
+        SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileW((name + L"\\planted.txt").c_str());
+        RemoveDirectoryW(name.c_str());
+        DeleteFileW(name.c_str());
+        m_layout->Clean();
+    }
+}
+
+}  // namespace

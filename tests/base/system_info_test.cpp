@@ -165,6 +165,46 @@ TEST(LoadSystemLibrary, LoadsOnlyFromTheSystemDirectory)
     DeleteFileW(side.c_str());
 }
 
+// Restricting the search is process-wide: it is tried in a child run of this program.
+TEST(RestrictDllSearch, ALibraryBesideTheProgramIsNoLongerFoundByName)
+{
+    SetEnvironmentVariableW(L"LUMORA_RESTRICT_CHILD", L"1");
+    ProcessResult run = RunCommand(L"\"" + TestBinPath(L"base_tests.exe") +
+                                       L"\" --gtest_filter=RestrictDllSearchChild.*",
+                                   60000);
+    SetEnvironmentVariableW(L"LUMORA_RESTRICT_CHILD", nullptr);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0u);
+}
+
+TEST(RestrictDllSearchChild, OnlyTheSystemFolderIsSearched)
+{
+    wchar_t flag[4];
+    if (!GetEnvironmentVariableW(L"LUMORA_RESTRICT_CHILD", flag, 4)) GTEST_SKIP() << "runs only as a child";
+    wchar_t system[MAX_PATH];
+    GetSystemDirectoryW(system, MAX_PATH);
+    const std::wstring source = std::wstring(system) + L"\\version.dll";
+    const std::wstring before = TestBinPath(L"lumora_search_before.dll"), after = TestBinPath(L"lumora_search_after.dll");
+    ASSERT_TRUE(CopyFileW(source.c_str(), before.c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW(source.c_str(), after.c_str(), FALSE));
+    HMODULE found = LoadLibraryW(L"lumora_search_before.dll");
+    EXPECT_NE(found, nullptr) << "beside the program, found by the default search";
+
+    RestrictDllSearch();
+
+    bool restrictable = GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories") != nullptr;
+    ASSERT_TRUE(restrictable) << "every system these tests run on can restrict the search";
+    EXPECT_EQ(LoadLibraryW(L"lumora_search_after.dll"), nullptr);
+    HMODULE version = LoadLibraryW(L"version.dll");
+    ASSERT_NE(version, nullptr);
+    wchar_t path[MAX_PATH];
+    GetModuleFileNameW(version, path, MAX_PATH);
+    EXPECT_EQ(_wcsnicmp(path, system, wcslen(system)), 0) << "from the system folder";
+    if (found) FreeLibrary(found);
+    DeleteFileW(before.c_str());
+    DeleteFileW(after.c_str());
+}
+
 TEST(LoadOptionalFunctions, ResolvesTheFunctionsThatAreKept)
 {
     LoadOptionalFunctions();

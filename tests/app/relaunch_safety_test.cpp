@@ -179,7 +179,9 @@ TEST_F(RelaunchSafetyTest, NeitherTheInstalledProgramNorItsCopyLoadsADllFromItsF
         auto& layout = LayOut();
         PlaceDecoys(layout.InstallDir(), BeforeStart);
         PlaceDecoys(TempFolder(), BeforeStart);
+        int entered = 0;
         auto atEntry = [&](const std::wstring& program) {
+            ++entered;
             PlaceDecoys(program.substr(0, program.find_last_of(L'\\')), AtEntry);
         };
         DeleteFileW(TemporaryCopyPath().c_str());
@@ -205,6 +207,7 @@ TEST_F(RelaunchSafetyTest, NeitherTheInstalledProgramNorItsCopyLoadsADllFromItsF
 
         ASSERT_TRUE(run.finished);
         ASSERT_EQ(run.programs.size() >= 2, true) << "the installed program and its temporary copy";
+        EXPECT_GE(entered, 2) << "both programs reached their entry point with every decoy in place after";
         EXPECT_EQ(Lower(run.programs[0]), Lower(layout.InstalledUninstaller()));
         EXPECT_EQ(Lower(run.programs[1]), Lower(TemporaryCopyPath()));
         EXPECT_EQ(run.exitCodes[0], 0u) << "the installed program ends once its copy runs";

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "tests/app/uninstall_test_support.h"
+#include "tests/support/debug_capture.h"
 #include "tests/support/host_links.h"
 #include "tests/support/load_recorder.h"
 #include "tests/support/sample_installation.h"
@@ -291,26 +292,29 @@ TEST_F(RelaunchSafetyTest, APlantedTemporaryNameIsNeverWrittenThrough)
             break;
         }
         const DWORD targetAttributes = GetFileAttributesW(target.c_str());
+        ChildDebugCapture log;
+        ASSERT_TRUE(log.Ok());
 
-        RecordedRun run = RunRecordingLoads(L"\"" + layout.InstalledUninstaller() + L"\" /s", layout.InstallDir(), 120000);
+        ProcessResult first =
+            RunCommand(L"\"" + layout.InstalledUninstaller() + L"\" /s", 120000, layout.InstallDir());
+        bool relaunched = !ProcessesNamed(L"orv~inst.exe").empty() ||
+                          (!IsHostLink(name) && ReadTextFile(name).rfind("MZ", 0) == 0);
+        long copyExitCode = WaitForProcessesNamed(L"orv~inst.exe", 120000);
 
-        ASSERT_TRUE(run.finished);
-        ASSERT_FALSE(run.programs.empty());
+        ASSERT_TRUE(first.finished);
         EXPECT_EQ(ReadTextFile(target), "the original");
         EXPECT_EQ(GetFileAttributesW(target.c_str()), targetAttributes);
-        bool relaunched = run.programs.size() >= 2 && Lower(run.programs[1]) == Lower(name);
         if (c.outcome != Either) {
-            EXPECT_EQ(relaunched, c.outcome == Relaunched) << run.LogText();
+            EXPECT_EQ(relaunched, c.outcome == Relaunched) << log.Text();
         }
         if (relaunched) {
-            EXPECT_EQ(run.exitCodes[0], 0u);
-            EXPECT_EQ(run.exitCodes[1], 1u) << "the copy's silent run";
+            EXPECT_EQ(first.exitCode, 0u);
+            EXPECT_EQ(copyExitCode, 1) << "the copy's silent run";
             EXPECT_FALSE(IsHostLink(name));
             EXPECT_TRUE(m_layout->Mismatches().empty());
         } else {
-            EXPECT_EQ(run.exitCodes[0], 1u) << "the silent run in place";
-            EXPECT_NE(run.LogText().find("Failed to copy uninstaller to temp directory"), std::string::npos)
-                << run.LogText();
+            EXPECT_EQ(first.exitCode, 1u) << "the silent run in place";
+            EXPECT_TRUE(log.Contains("Failed to copy uninstaller to temp directory")) << log.Text();
             if (c.kind == FolderWithFile) {
                 EXPECT_EQ(ReadTextFile(name + L"\\planted.txt"), "planted");
             }

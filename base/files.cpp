@@ -35,6 +35,28 @@ bool IsDotEntry(const wchar_t* name)
     return name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));
 }
 
+}  // namespace
+
+// Removes a link (reparse point) itself, never what it points to. The link is opened as
+// itself and deleted through that handle; when the system opens the target instead (Wine
+// does), the link is left in place: deleting through it would remove the target.
+bool RemoveLinkOnly(const wchar_t* path)
+{
+    UniqueFile link(CreateFileW(path, DELETE | FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!link) return false;
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    if (!GetFileInformationByHandleEx(link.get(), FileAttributeTagInfo, &tag, sizeof tag) ||
+        !(tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        DebugLog(L"Left link %s in place: it cannot be opened as a link", path);
+        return false;
+    }
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    return SetFileInformationByHandle(link.get(), FileDispositionInfo, &disposition, sizeof disposition) != FALSE;
+}
+
+namespace {
 bool IsKept(const WIN32_FIND_DATAW& entry, const WStrList* keep)
 {
     return keep && keep->Find(PathExtension(entry.cFileName)) >= 0;
@@ -61,25 +83,6 @@ void DeleteTreeEntry(const wchar_t* path, const WIN32_FIND_DATAW& entry, const W
     }
 }
 }  // namespace
-
-// The link is opened as itself and deleted through that handle; when the system opens the
-// target instead (Wine does), the link is left in place: deleting through it would remove the
-// target.
-bool RemoveLinkOnly(const wchar_t* path)
-{
-    UniqueFile link(CreateFileW(path, DELETE | FILE_READ_ATTRIBUTES,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!link) return false;
-    FILE_ATTRIBUTE_TAG_INFO tag{};
-    if (!GetFileInformationByHandleEx(link.get(), FileAttributeTagInfo, &tag, sizeof tag) ||
-        !(tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-        DebugLog(L"Left link %s in place: it cannot be opened as a link", path);
-        return false;
-    }
-    FILE_DISPOSITION_INFO disposition{TRUE};
-    return SetFileInformationByHandle(link.get(), FileDispositionInfo, &disposition, sizeof disposition) != FALSE;
-}
 
 wchar_t* GetKnownFolder(int csidl, bool create)
 {

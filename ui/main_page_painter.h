@@ -1,7 +1,7 @@
 #pragma once
 // The pages of the main window: the feedback page, the turning ring and the thank-you page.
 //
-// What the user sees is the design's page, drawn in one pass by PaintWholePage. The window
+// What the user sees is the page as PaintWholePage draws it in one pass. The window
 // paints it in layers that give the same pixels at a fraction of the cost: the decoded images
 // are kept across paints; the sky is scaled into a base layer once per size and DPI; each page
 // (band, logo and texts over a copy of the base) is composed once per size, DPI and language;

@@ -125,13 +125,9 @@ void DrawBackground(Gdiplus::Graphics& graphics, const PageArt& art, const Windo
 
 void DrawFeedbackTexts(Gdiplus::Graphics& graphics, const WindowDpi* dpi, const Rect& cr)
 {
-    graphics.SetSmoothingMode(Gdiplus::SmoothingModeHighQuality);
-    graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintClearTypeGridFit);
-    graphics.SetCompositingQuality(Gdiplus::CompositingQualityHighQuality);
+    // The page's settings again, but with pixels offset by half.
+    ApplyPageSettings(graphics);
     graphics.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
-    graphics.SetCompositingMode(Gdiplus::CompositingModeSourceOver);
-    graphics.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
-    graphics.SetPageUnit(Gdiplus::UnitPixel);
     {
         UniqueWStr version(FormatWStr(L"%s: %s", Translate(L"Version"), ProductVersion));
         std::unique_ptr<Gdiplus::Font> font = CreateUiFont(UiFontFamilyName(), 11.0f, 0);

@@ -24,7 +24,7 @@ Rect RingRectOf(HWND window);
 // WM_PAINT of the main window: the dirty rectangle (client coordinates) of the page view
 // shows, through the kept layers, and is copied to paintDc.
 void PaintPage(HWND window, HDC paintDc, const RECT& dirty, const PageView& view);
-// The design's one-pass paint: the whole page drawn into a back buffer from the decoded
+// The one-pass paint: the whole page drawn into a back buffer from the decoded
 // images and copied to target. The reference the layers must equal; also the way out when no
 // layer can be made.
 void PaintWholePage(HWND window, HDC target, const PageView& view);

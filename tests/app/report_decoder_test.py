@@ -7,7 +7,8 @@ Usage: report_decoder_test.py --tool DECODER --doc DOCUMENT --base-url URL
                               [--program EMULATOR... REPORT_ARGUMENTS_EXE]
 """
 import argparse
-import importlib.util
+import importlib
+import os
 import re
 import subprocess
 import sys
@@ -18,10 +19,9 @@ TOOL = None  # the decoder, loaded as a module
 
 
 def load_tool(path):
-    spec = importlib.util.spec_from_file_location("decode_report", path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+    """The decoder imported from its own folder."""
+    sys.path.insert(0, os.path.dirname(os.path.abspath(path)))
+    return importlib.import_module(os.path.splitext(os.path.basename(path))[0])
 
 
 def run_tool(*words):

@@ -10,7 +10,7 @@
 #include "app/uninstall_worker.h"
 #include "base/system_info.h"
 #include "ui/gdiplus_include.h"
-#include "ui/main_window.h"
+#include "app/window/main_window.h"
 
 namespace {
 // The windowed road: the main window and its message loop.

@@ -23,8 +23,8 @@
 #include "base/system_info.h"
 #include "ui/dpi.h"
 #include "ui/gdiplus_include.h"
-#include "ui/main_page_painter.h"
-#include "ui/main_window.h"
+#include "app/window/main_page_painter.h"
+#include "app/window/main_window.h"
 #include "ui/skin_control.h"
 
 namespace {

@@ -23,7 +23,7 @@
 #include "tests/support/load_recorder.h"
 #include "tests/support/sample_installation.h"
 #include "tests/support/test_env.h"
-#include "ui/main_window.h"
+#include "app/window/main_window.h"
 
 using namespace uninstall_test;
 

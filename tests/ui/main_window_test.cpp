@@ -14,7 +14,7 @@
 #include "base/system_info.h"
 #include "tests/support/test_env.h"
 #include "tests/ui/ui_fixture.h"
-#include "ui/main_window.h"
+#include "app/window/main_window.h"
 #include "ui/shadow_window.h"
 #include "ui/skin_control.h"
 

@@ -14,8 +14,8 @@
 #include "tests/window/system_dpi_scope.h"
 #include "ui/dpi.h"
 #include "ui/gdiplus_include.h"
-#include "ui/main_page_painter.h"
-#include "ui/main_window.h"
+#include "app/window/main_page_painter.h"
+#include "app/window/main_window.h"
 #include "ui/offscreen_surface.h"
 #include "ui/skin_control.h"
 

@@ -1,5 +1,5 @@
 // The three pages of the main window: feedback, progress ring and thank-you.
-#include "ui/main_page_painter.h"
+#include "app/window/main_page_painter.h"
 
 #include <memory>
 

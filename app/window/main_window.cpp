@@ -1,4 +1,4 @@
-#include "ui/main_window.h"
+#include "app/window/main_window.h"
 
 #include <uxtheme.h>
 
@@ -18,7 +18,7 @@
 #include "base/system_info.h"
 #include "ui/dpi.h"
 #include "ui/geometry.h"
-#include "ui/main_page_painter.h"
+#include "app/window/main_page_painter.h"
 #include "ui/shadow_window.h"
 #include "ui/skin_control.h"
 #include "ui/window_helpers.h"

@@ -49,7 +49,7 @@ bool OpenMainWindow();
 // OpenMainWindow; g_app.mainWindow stays null when the window cannot be created.
 void CreateMainWindow();
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-// Draws the dirty rectangle of the current phase's page (ui/main_page_painter.h) to paintDc.
+// Draws the dirty rectangle of the current phase's page (app/window/main_page_painter.h) to paintDc.
 void PaintMainWindow(HWND window, HDC paintDc, const RECT& dirty);
 // On CmdUninstall in the feedback phase: takes the page's choices, hides the page, ends the
 // running readers and starts the ring and the worker thread.

@@ -126,8 +126,10 @@ int PANOREL_CALL Panorel_SetEventCallback(int32_t code, PanorelEventCallback cal
 {
     // Ours from here on: released exactly once, by whoever holds it last.
     std::shared_ptr<HostContext> held = HoldHostContext(context, release);
-    if (!held) return 0;
-    if (code < 0 || code >= PANOREL_EVENT_COUNT) {
+    const bool known = code >= 0 && code < PANOREL_EVENT_COUNT;
+    // Without memory to keep a context a removal still works: it keeps nothing.
+    if (!held) return known && !callback && ReplaceEventCallback(code, EventCallback()) ? 1 : 0;
+    if (!known) {
         LogLine(L"Panorel_SetEventCallback refused: %d is no event code", static_cast<int>(code));
         return 0;
     }

@@ -36,6 +36,16 @@ typedef struct Context {
 
 static void PANOREL_CALLBACK ReleaseContext(void* context) { ((Context*)context)->releases++; }
 
+/* Left registered when the process ends: the library must not call it then (the test's output
+ * is searched for its line). */
+static void PANOREL_CALLBACK ReleaseAtExit(void* context)
+{
+    static const char line[] = "released while the process ends\n";
+    DWORD written;
+    (void)context;
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), line, sizeof line - 1, &written, NULL);
+}
+
 /* What the last event of one code carried. */
 typedef struct Recorder {
     Context context;
@@ -370,6 +380,7 @@ int main(void)
 
     DestroyWindow(window);
     StandIn_Reset();
+    CHECK(Panorel_SetEventCallback(PANOREL_EVENT_NAVIGATION_STARTING, RecordEvent, &g_recorders[0], ReleaseAtExit) == 1);
     CoUninitialize();
     printf("%d checks, %d failed\n", g_checks, g_failures);
     return g_failures;

@@ -11,6 +11,7 @@ packages=(
     g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix mingw-w64-tools
     binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
     cmake make googletest ccache
+    clang lld
     xvfb xauth x11-utils xdotool imagemagick
     fonts-wqy-microhei fonts-liberation
     python3 python3-pil

@@ -211,6 +211,31 @@ bool __cdecl SetEventCallbackFun(const EventCallbackMap& callbacks)
     }
 }
 
+bool ReplaceEventCallback(int32_t code, EventCallback callback)
+{
+    try {
+        // Declared first, destroyed last: whatever it holds goes once the table is settled.
+        std::shared_ptr<const EventCallback> replaced;
+        auto entry = g_callbacks.find(code);
+        if (callback) {
+            auto fresh = std::make_shared<const EventCallback>(std::move(callback));
+            if (entry == g_callbacks.end()) {
+                g_callbacks.emplace(code, std::move(fresh));
+            } else {
+                replaced = std::move(entry->second);
+                entry->second = std::move(fresh);
+            }
+        } else if (entry != g_callbacks.end()) {
+            replaced = std::move(entry->second);
+            g_callbacks.erase(entry);
+        }
+        return true;
+    } catch (...) {
+        LogLine(L"the callback for event %d could not be registered: out of memory", static_cast<int>(code));
+        return false;
+    }
+}
+
 void RegisterEventHandlers(ICoreWebView2Controller* controller, ICoreWebView2* webView)
 {
     AddHandler<ICoreWebView2NavigationStartingEventHandler>(

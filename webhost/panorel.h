@@ -14,9 +14,11 @@
 //      UpdateSize whenever the window's client area changes size;
 //   5. RemoveInstance(window)          before the window is destroyed and before unloading.
 //
-// The parameters are standard-library objects, so the host must be built with the same compiler
-// and standard library as Panorel.dll, in C++17 or later. No exception leaves any of these
-// functions.
+// The parameters are standard-library objects, so only a host built with the same compiler and
+// standard library as Panorel.dll (mingw-w64 g++ with libstdc++, posix threads), in C++17 or
+// later, can use this header. Every other host (MSVC, clang, any C compiler) uses the C interface
+// of panorel_c.h, exported from the same DLL: the same views, events and rules, with C types
+// only. The two may be mixed. No exception leaves any of these functions.
 //
 // Exceptions never cross between the host and Panorel.dll. On 32-bit x86 this toolchain unwinds
 // with DWARF tables, and each module links its own copy of the unwinder, which knows only its own
@@ -193,7 +195,8 @@ PANOREL_API bool __cdecl ExecuteScript(HWND window, const wchar_t* frameId, cons
 PANOREL_API bool __cdecl SetContextMenuShow(HWND window, bool show);
 PANOREL_API bool __cdecl SetMuted(HWND window, bool muted);
 PANOREL_API bool __cdecl SetVisible(HWND window, bool visible);
-// Replaces the library's callbacks with a copy of callbacks. Always true.
+// Replaces the library's callbacks with a copy of callbacks, dropping those registered through
+// Panorel_SetEventCallback of panorel_c.h too. Always true.
 PANOREL_API bool __cdecl SetEventCallbackFun(const EventCallbackMap& callbacks);
 // True when a usable WebView2 runtime is installed.
 PANOREL_API bool __cdecl IsRuntimeInstalled();

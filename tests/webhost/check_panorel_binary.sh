@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Checks Panorel.dll from the outside: it exports exactly the ten functions by their undecorated
-# names, imports only system DLLs and "WebView2Loader.dll", and imports the loader's two
+# Checks Panorel.dll from the outside: it exports exactly the ten functions of the C++ interface
+# and the ten of the C interface by their undecorated names, imports only system DLLs and "WebView2Loader.dll", and imports the loader's two
 # functions by their undecorated names.  Usage: check_panorel_binary.sh OBJDUMP DLL
 set -eu
 objdump=$1 dll=$2
@@ -9,7 +9,9 @@ dump=$("$objdump" -p "$dll")
 fail=0
 
 expected="ExecuteScript InitInstance IsRuntimeInstalled Navigate RemoveInstance SetContextMenuShow
-SetEventCallbackFun SetMuted SetVisible UpdateSize"
+SetEventCallbackFun SetMuted SetVisible UpdateSize
+Panorel_ExecuteScript Panorel_InitInstance Panorel_IsRuntimeInstalled Panorel_Navigate Panorel_RemoveInstance
+Panorel_SetContextMenuShow Panorel_SetEventCallback Panorel_SetMuted Panorel_SetVisible Panorel_UpdateSize"
 exports=$(echo "$dump" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' | sed -n 's/^[[:space:]]*\[ *[0-9]*\] //p' | sort)
 want=$(echo $expected | tr ' ' '\n' | sort)
 if [ "$exports" = "$want" ]; then

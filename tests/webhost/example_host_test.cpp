@@ -1,6 +1,7 @@
-// The example host, run as it ships beside Panorel.dll with the stand-in runtime (which plays
-// navigations through when LUMORA_STANDIN_AUTONAVIGATE is 1): it opens its window, shows a view,
-// loads the first page, runs a script, follows its window's size and removes the view on close.
+// The example hosts, in C++ (panorel.h) and in C (panorel_c.h, built by clang), each run as it
+// ships beside Panorel.dll with the stand-in runtime (which plays navigations through when
+// LUMORA_STANDIN_AUTONAVIGATE is 1): it opens its window, shows a view, loads the first page, runs
+// a script, follows its window's size and removes the view on close.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -14,6 +15,7 @@ namespace {
 
 struct FindWindowOf {
     DWORD pid;
+    const wchar_t* windowClass;
     HWND found;
 };
 
@@ -24,14 +26,14 @@ BOOL CALLBACK MatchExampleWindow(HWND window, LPARAM data)
     GetWindowThreadProcessId(window, &owner);
     wchar_t name[64] = {};
     GetClassNameW(window, name, 64);
-    if (owner != search->pid || std::wstring(name) != L"PanorelExample") return TRUE;
+    if (owner != search->pid || std::wstring(name) != search->windowClass) return TRUE;
     search->found = window;
     return FALSE;
 }
 
-HWND ExampleWindow(DWORD pid)
+HWND ExampleWindow(DWORD pid, const wchar_t* windowClass)
 {
-    FindWindowOf search{pid, nullptr};
+    FindWindowOf search{pid, windowClass, nullptr};
     EnumWindows(MatchExampleWindow, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
@@ -45,14 +47,16 @@ bool WaitFor(const ChildDebugCapture& capture, const std::string& fragment, DWOR
     return false;
 }
 
-}  // namespace
-
-TEST(ExampleHost, ShowsNavigatesRunsScriptResizesAndRemovesItsView)
+// The program (its file name is also its window class and its log prefix) does, in order, what
+// its log says.
+void RunExample(const std::wstring& program, const std::vector<std::string>& extraSteps)
 {
+    const std::wstring windowClass = program.substr(0, program.size() - 4);
+    const std::string prefix(windowClass.begin(), windowClass.end());
     ChildDebugCapture capture;
     ASSERT_TRUE(capture.Ok());
     SetEnvironmentVariableW(L"LUMORA_STANDIN_AUTONAVIGATE", L"1");
-    std::wstring command = L"\"" + TestBinPath(L"PanorelExample.exe") + L"\"";
+    std::wstring command = L"\"" + TestBinPath(program) + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
@@ -62,12 +66,12 @@ TEST(ExampleHost, ShowsNavigatesRunsScriptResizesAndRemovesItsView)
     ASSERT_TRUE(started) << GetLastError();
     const DWORD pid = process.dwProcessId;
 
-    EXPECT_TRUE(WaitFor(capture, "PanorelExample: script result: null", pid)) << capture.Text(pid);
-    HWND window = ExampleWindow(pid);
+    EXPECT_TRUE(WaitFor(capture, prefix + ": script result: null", pid)) << capture.Text(pid);
+    HWND window = ExampleWindow(pid, windowClass.c_str());
     EXPECT_NE(window, nullptr);
     if (window) {
         SetWindowPos(window, nullptr, 0, 0, 500, 400, SWP_NOMOVE | SWP_NOZORDER);
-        EXPECT_TRUE(WaitFor(capture, "PanorelExample: view resized to", pid)) << capture.Text(pid);
+        EXPECT_TRUE(WaitFor(capture, prefix + ": view resized to", pid)) << capture.Text(pid);
         wchar_t title[128] = {};
         GetWindowTextW(window, title, 128);
         EXPECT_EQ(std::wstring(title), L"https://www.lumorareader.com/") << "the page's title became the window's";
@@ -85,21 +89,37 @@ TEST(ExampleHost, ShowsNavigatesRunsScriptResizesAndRemovesItsView)
     EXPECT_EQ(exitCode, 0u);
 
     // What the example did, in order.
-    const std::vector<std::string> steps = {
-        "PanorelExample: runtime found",
-        "PanorelExample: view requested",
-        "PanorelExample: navigating to https://www.lumorareader.com/",
-        "PanorelExample: title: https://www.lumorareader.com/",
-        "PanorelExample: page loaded",
-        "PanorelExample: script result: null",
-        "PanorelExample: view resized to",
-        "PanorelExample: view removed",
+    std::vector<std::string> steps = {
+        "runtime found",
+        "view requested",
+        "navigating to https://www.lumorareader.com/",
+        "title: https://www.lumorareader.com/",
+        "page loaded",
+        "script result: null",
+        "view resized to",
+        "view removed",
     };
+    steps.insert(steps.end(), extraSteps.begin(), extraSteps.end());
     const std::string log = capture.Text(pid);
     size_t from = 0;
-    for (const std::string& step : steps) {
+    for (std::string step : steps) {
+        step = prefix + ": " + step;
         size_t at = log.find(step, from);
         EXPECT_NE(at, std::string::npos) << "missing or out of order: " << step << "\n" << log;
         if (at != std::string::npos) from = at + step.size();
     }
+}
+
+}  // namespace
+
+TEST(ExampleHost, ShowsNavigatesRunsScriptResizesAndRemovesItsView)
+{
+    RunExample(L"PanorelExample.exe", {});
+}
+
+// The host in C also gives its event registrations back when it ends: each context is released.
+TEST(ExampleHost, CHostShowsNavigatesRunsScriptResizesAndRemovesItsView)
+{
+    RunExample(L"PanorelExampleC.exe", {"callback for event 0 released after 1 calls", "callback for event 1 released after 1 calls",
+                                        "callback for event 3 released after 1 calls"});
 }

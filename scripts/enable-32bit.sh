@@ -52,8 +52,8 @@ kernel_runs32() {
     case $rc in 0) echo yes ;; 90) echo unknown ;; *) echo no ;; esac
 }
 
-# Turns the qemu entry off, runs the loader, and turns it on again unless asked to keep it off.
-# The trap turns it back on if the script is stopped in between.
+# Turns the qemu entry off, runs the loader, and turns the entry on again; the trap turns it on
+# if the script is stopped in between.
 probe_without_entry() {
     trap 'write_to "$entry" 1' EXIT
     trap 'exit 130' INT TERM HUP

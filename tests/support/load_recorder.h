@@ -13,6 +13,7 @@
 //    recorder notes what was loaded between them, so that a test can prove the marker is first.
 #include <windows.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>

@@ -2,7 +2,8 @@
 # Installs everything the build and the tests need from Debian's packages, and makes sure
 # the machine can run Wine's 32-bit side, which the shipped 32-bit binaries need.
 # Idempotent: a second run only checks that everything is there.
-# Prints one line saying whether 32-bit Windows programs can run here; scripts/lane.sh reads it.
+# Prints one line saying whether 32-bit Windows programs can run here (LUMORA_32BIT: see
+# scripts/enable-32bit.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 

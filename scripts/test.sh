@@ -7,6 +7,8 @@
 # a 64-bit build of the same sources under wine64 instead; the shipped binaries are then only
 # checked from the outside (imports, exports, format). LUMORA_TEST_ARCH=i686|x86_64 chooses
 # the lane by hand (x86_64: the 64-bit twin, which no test needs on a machine that runs 32-bit code).
+# LUMORA_32BIT=qemu|native chooses how 32-bit code runs (see scripts/enable-32bit.sh); .ci/run
+# uses it to run the i686 lane both ways where the kernel runs 32-bit code.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 start=$SECONDS
@@ -18,6 +20,10 @@ if runs32=$("$root/scripts/enable-32bit.sh"); then
     arch=${arch:-i686}
 else
     echo "== $runs32"
+    if [ -n "${LUMORA_32BIT:-}" ]; then
+        echo "LUMORA_32BIT=$LUMORA_32BIT was asked for, but 32-bit code cannot be run that way here" >&2
+        exit 1
+    fi
     if [ "$arch" = i686 ]; then
         echo "LUMORA_TEST_ARCH=i686 was asked for, but this machine cannot run 32-bit Windows programs" >&2
         exit 1
@@ -36,5 +42,9 @@ built=$SECONDS
 echo "== Running the $arch tests"
 rc=0
 xvfb-run -a -s "-screen 0 1280x1024x24" "$root/scripts/run-ctest.sh" "$build" "$@" || rc=$?
-echo "== $arch lane: building $((built - start)) s, tests $((SECONDS - built)) s, exit code $rc"
+lane=$arch
+if [ "$arch" = i686 ]; then
+    case "$runs32" in *qemu-user*) lane="$arch through qemu-user" ;; *) lane="$arch, 32-bit code run natively" ;; esac
+fi
+echo "== $lane lane: building $((built - start)) s, tests $((SECONDS - built)) s, exit code $rc"
 exit $rc

@@ -14,6 +14,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -40,8 +41,12 @@ const wchar_t* const kDecoys[] = {
 };
 // Wine's own start-up loads these by the search order before a program runs its first
 // instruction (its user32 imports version.dll, its X11 driver loads uxtheme.dll), where Windows
-// loads only known system DLLs: their decoys are placed when a program reaches its entry point.
+// loads only known system DLLs: their decoys are placed when a program starts running its own code.
 const wchar_t* const kWineStartupNames[] = {L"version", L"uxtheme"};
+// The first DLL the program's own start-up loads (its optional functions), which nothing loads
+// for it before: the load recorder's second signal that the program runs its own code, for where
+// the breakpoint at its entry point does not arrive.
+const wchar_t kStartMarker[] = L"dwmapi.dll";
 const wchar_t* const kOurPrograms[] = {L"Uninstaller.exe", L"orv~inst.exe"};
 
 std::wstring TempFolder()
@@ -103,11 +108,11 @@ protected:
         return false;
     }
 
-    enum Which { All, BeforeStart, AtEntry };
+    enum Which { All, BeforeStart, AtStart };
     void PlaceDecoys(const std::wstring& folder, Which which = All)
     {
         for (const wchar_t* name : kDecoys) {
-            if (which != All && IsStartupName(name) != (which == AtEntry)) continue;
+            if (which != All && IsStartupName(name) != (which == AtStart)) continue;
             std::wstring path = folder + L"\\" + name + L".dll";
             ASSERT_TRUE(CopyFileW(TestBinPath(L"LumoraDecoy.dll").c_str(), path.c_str(), FALSE)) << Utf8(path);
             m_placed.push_back(path);
@@ -157,7 +162,7 @@ TEST_F(RelaunchSafetyTest, AProgramInTheTemporaryFolderLoadsTheDecoyBesideIt)
     m_placed.push_back(control);
     SearchProgramFolderFirst(L"decoy-control.exe");
 
-    RecordedRun run = RunRecordingLoads(L"\"" + control + L"\"", TempFolder(), 60000);
+    RecordedRun run = RunRecordingLoads(L"\"" + control + L"\"", TempFolder());
 
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 0u);
@@ -180,10 +185,15 @@ TEST_F(RelaunchSafetyTest, NeitherTheInstalledProgramNorItsCopyLoadsADllFromItsF
         auto& layout = LayOut();
         PlaceDecoys(layout.InstallDir(), BeforeStart);
         PlaceDecoys(TempFolder(), BeforeStart);
-        int entered = 0;
-        auto atEntry = [&](const std::wstring& program) {
-            ++entered;
-            PlaceDecoys(program.substr(0, program.find_last_of(L'\\')), AtEntry);
+        RecordOptions options;
+        options.timeoutMs = 120000;
+        options.startMarker = kStartMarker;
+        int started = 0;
+        options.atStart = [&](const std::wstring& program) {
+            const size_t slash = program.find_last_of(L'\\');
+            if (!IsOurs(program.substr(slash + 1))) return;  // the stand-in reader it starts
+            ++started;
+            PlaceDecoys(program.substr(0, slash), AtStart);
         };
         DeleteFileW(TemporaryCopyPath().c_str());
         StandInRecord record(L"C:\\lumora-scratch-reader.txt");
@@ -203,16 +213,40 @@ TEST_F(RelaunchSafetyTest, NeitherTheInstalledProgramNorItsCopyLoadsADllFromItsF
             }
         };
 
+        options.whileRunning = closeWindow;
+
         RecordedRun run = RunRecordingLoads(L"\"" + layout.InstalledUninstaller() + L"\"" + (silent ? L" /s" : L""),
-                                            layout.InstallDir(), 120000, closeWindow, atEntry);
+                                            layout.InstallDir(), options);
 
         ASSERT_TRUE(run.finished);
-        ASSERT_EQ(run.programs.size() >= 2, true) << "the installed program and its temporary copy";
-        EXPECT_GE(entered, 2) << "both programs reached their entry point with every decoy in place after";
-        EXPECT_EQ(Lower(run.programs[0]), Lower(layout.InstalledUninstaller()));
-        EXPECT_EQ(Lower(run.programs[1]), Lower(TemporaryCopyPath()));
-        EXPECT_EQ(run.exitCodes[0], 0u) << "the installed program ends once its copy runs";
-        EXPECT_EQ(run.exitCodes[1], silent ? 1u : 0u) << run.LogText();
+        ASSERT_GE(run.programs.size(), 2u) << "the installed program and its temporary copy";
+        EXPECT_EQ(started, 2) << "both programs were seen to run their own code, every decoy in place from then on";
+        EXPECT_EQ(Lower(run.programs[0].path), Lower(layout.InstalledUninstaller()));
+        EXPECT_EQ(Lower(run.programs[1].path), Lower(TemporaryCopyPath()));
+        EXPECT_EQ(run.programs[0].exitCode, 0u) << "the installed program ends once its copy runs";
+        EXPECT_EQ(run.programs[1].exitCode, silent ? 1u : 0u) << run.LogText();
+        for (const RecordedProgram& program : run.programs) {
+            if (!IsOurs(program.path.substr(program.path.find_last_of(L'\\') + 1))) continue;
+            SCOPED_TRACE(Utf8(program.path));
+            // The marker must stay a faithful stand-in for the entry point: loaded by the program's
+            // own start-up, and the first thing loaded after the entry point wherever the
+            // breakpoint there arrives.
+            EXPECT_TRUE(program.startMarker) << "the program's own start-up loads " << Utf8(kStartMarker);
+            if (program.entryBreakpoint && program.startMarker) {
+                EXPECT_EQ(program.firstAfterEntry, program.markerModule)
+                    << Utf8(kStartMarker) << " is the first DLL loaded after the entry point, not "
+                    << (program.firstAfterEntry < run.modules.size() ? Utf8(run.modules[program.firstAfterEntry].path)
+                                                                      : std::string("(none)"));
+            } else if (program.entryWatched) {
+                ADD_FAILURE() << "the breakpoint at the entry point never arrived";
+            } else {
+                std::printf("NOTE: %s: its entry point cannot be watched here (the system did not report the "
+                            "loader's breakpoint where it stands, as under qemu-user); its start was taken from its load of %s, which "
+                            "the lane that runs 32-bit code natively checks to be the first DLL loaded after "
+                            "the entry point\n",
+                            Utf8(program.path).c_str(), Utf8(kStartMarker).c_str());
+            }
+        }
         if (silent) {
             // The decoys keep the installation folder itself; everything else goes as intended.
             std::string mismatches;
@@ -234,7 +268,8 @@ TEST_F(RelaunchSafetyTest, NeitherTheInstalledProgramNorItsCopyLoadsADllFromItsF
             if (!IsOurs(module.program)) continue;
             ++ours;
             EXPECT_TRUE(isSystem(module.path)) << Utf8(module.program) << " loaded " << Utf8(module.path)
-                                               << (module.afterEntry ? " after" : " before") << " its entry point";
+                                               << (module.afterStart ? " after" : " before")
+                                               << " it started running its own code";
         }
         EXPECT_GT(ours, 10) << "the recorder saw the programs' DLLs";
         for (const std::wstring& marker : Markers()) {

@@ -51,11 +51,63 @@ std::wstring BaseName(const std::wstring& path)
     size_t slash = path.find_last_of(L"\\/");
     return slash == std::wstring::npos ? path : path.substr(slash + 1);
 }
+
+struct Debuggee {
+    HANDLE process;
+    HANDLE thread;  // the first thread, which runs the entry point
+    size_t index;   // into RecordedRun::programs
+    BYTE* entry;    // the entry point
+    BYTE original;  // its first byte, while a breakpoint stands there
+    bool loaderBreakpoint;  // the loader's own breakpoint came
+    bool planted;           // the breakpoint at the entry point is set
+};
+
+// The loader's own breakpoint, which a debugged program meets once its imports are loaded,
+// before its entry point: the first instruction of ntdll's DbgBreakPoint, at the same address
+// in every process of the debugger's kind.
+const void* LoaderBreakpoint()
+{
+    static const void* address =
+        reinterpret_cast<const void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "DbgBreakPoint"));
+    return address;
+}
+
+// Sets the breakpoint at the entry point, where the system reported the loader's breakpoint
+// faithfully (code and address). qemu-user reports it one byte further on, and would run the
+// breakpoint again once it is taken back (it keeps its translation of the code it ran), so the
+// program would start one byte into its first instruction: there, only the start marker is used.
+void PlantEntryBreakpoint(Debuggee& debuggee, const EXCEPTION_RECORD& loaderBreakpoint)
+{
+    if (!debuggee.entry || loaderBreakpoint.ExceptionAddress != LoaderBreakpoint()) return;
+    static const BYTE breakpoint = 0xCC;
+    SIZE_T done = 0;
+    if (ReadProcessMemory(debuggee.process, debuggee.entry, &debuggee.original, 1, &done) &&
+        WriteProcessMemory(debuggee.process, debuggee.entry, &breakpoint, 1, &done)) {
+        FlushInstructionCache(debuggee.process, debuggee.entry, 1);
+        debuggee.planted = true;
+    }
+}
+
+// Puts the entry point's first byte back and the thread on it, as if no breakpoint had been there.
+void ResumeAtEntry(const Debuggee& debuggee)
+{
+    SIZE_T done = 0;
+    WriteProcessMemory(debuggee.process, debuggee.entry, &debuggee.original, 1, &done);
+    FlushInstructionCache(debuggee.process, debuggee.entry, 1);
+    CONTEXT context{};
+    context.ContextFlags = CONTEXT_CONTROL;
+    GetThreadContext(debuggee.thread, &context);
+#ifdef _WIN64
+    context.Rip = reinterpret_cast<DWORD64>(debuggee.entry);
+#else
+    context.Eip = reinterpret_cast<DWORD>(debuggee.entry);
+#endif
+    SetThreadContext(debuggee.thread, &context);
+}
 }  // namespace
 
-RecordedRun RunRecordingLoads(const std::wstring& commandLine, const std::wstring& currentDir, DWORD timeoutMs,
-                              const std::function<void()>& whileRunning,
-                              const std::function<void(const std::wstring& program)>& atEntry)
+RecordedRun RunRecordingLoads(const std::wstring& commandLine, const std::wstring& currentDir,
+                              const RecordOptions& options)
 {
     RecordedRun run;
     STARTUPINFOW startup{};
@@ -69,57 +121,58 @@ RecordedRun RunRecordingLoads(const std::wstring& commandLine, const std::wstrin
     CloseHandle(info.hThread);
     const DWORD firstPid = info.dwProcessId;
 
-    struct Debuggee {
-        HANDLE process;
-        HANDLE thread;  // the first thread, which runs the entry point
-        size_t index;   // into run.programs
-        BYTE* entry;    // where a breakpoint stands in for the entry point's first byte
-        BYTE original;
-        bool entered;
-    };
     std::map<DWORD, Debuggee> live;
+    // Called at the first of the two signals that a program runs its own code.
+    auto started = [&](const RecordedProgram& program) {
+        if (options.atStart) options.atStart(program.path);
+    };
     DWORD start = GetTickCount();
     for (;;) {
-        if (GetTickCount() - start > timeoutMs) break;
+        if (GetTickCount() - start > options.timeoutMs) break;
         DEBUG_EVENT event{};
         if (!WaitForDebugEvent(&event, 100)) {
-            if (whileRunning) whileRunning();
+            if (options.whileRunning) options.whileRunning();
             continue;
         }
         DWORD status = DBG_CONTINUE;
+        auto found = live.find(event.dwProcessId);
         switch (event.dwDebugEventCode) {
         case CREATE_PROCESS_DEBUG_EVENT: {
-            std::wstring path = PathOfFile(event.u.CreateProcessInfo.hFile);
+            RecordedProgram program;
+            program.path = PathOfFile(event.u.CreateProcessInfo.hFile);
             if (event.u.CreateProcessInfo.hFile) CloseHandle(event.u.CreateProcessInfo.hFile);
-            Debuggee debuggee{event.u.CreateProcessInfo.hProcess, event.u.CreateProcessInfo.hThread,
-                              run.programs.size(), EntryPoint(event.u.CreateProcessInfo.hProcess,
-                                                              event.u.CreateProcessInfo.lpBaseOfImage),
-                              0, false};
-            static const BYTE breakpoint = 0xCC;
-            SIZE_T done = 0;
-            if (!debuggee.entry || !ReadProcessMemory(debuggee.process, debuggee.entry, &debuggee.original, 1, &done) ||
-                !WriteProcessMemory(debuggee.process, debuggee.entry, &breakpoint, 1, &done)) {
-                debuggee.entry = nullptr;
-            } else {
-                FlushInstructionCache(debuggee.process, debuggee.entry, 1);
-            }
-            live[event.dwProcessId] = debuggee;
-            run.programs.push_back(path);
-            run.exitCodes.push_back(STILL_ACTIVE);
+            live[event.dwProcessId] = Debuggee{
+                event.u.CreateProcessInfo.hProcess, event.u.CreateProcessInfo.hThread, run.programs.size(),
+                EntryPoint(event.u.CreateProcessInfo.hProcess, event.u.CreateProcessInfo.lpBaseOfImage), 0, false, false};
+            run.programs.push_back(program);
             break;
         }
         case LOAD_DLL_DEBUG_EVENT: {
             // The name the loader gives (Wine's built-in DLLs have their system-folder path there,
             // their file lies in Wine's own folder), else the file's.
-            auto found = live.find(event.dwProcessId);
             std::wstring path;
             if (found != live.end())
                 path = ImageName(found->second.process, event.u.LoadDll.lpImageName, event.u.LoadDll.fUnicode);
             if (path.empty()) path = PathOfFile(event.u.LoadDll.hFile);
             if (event.u.LoadDll.hFile) CloseHandle(event.u.LoadDll.hFile);
-            std::wstring program = found != live.end() ? BaseName(run.programs[found->second.index]) : L"";
-            bool entered = found != live.end() && found->second.entered;
-            run.modules.push_back({event.dwProcessId, program, path, entered});
+            if (found == live.end()) {
+                run.modules.push_back({event.dwProcessId, L"", path, false});
+                break;
+            }
+            RecordedProgram& program = run.programs[found->second.index];
+            const bool wasStarted = program.Started();
+            const bool marker = !program.startMarker && !options.startMarker.empty() &&
+                                !lstrcmpiW(BaseName(path).c_str(), options.startMarker.c_str());
+            const size_t index = run.modules.size();
+            run.modules.push_back({event.dwProcessId, BaseName(program.path), path, wasStarted || marker});
+            if (program.entryBreakpoint && program.firstAfterEntry == SIZE_MAX) program.firstAfterEntry = index;
+            if (marker) {
+                // The program waits while the debugger handles the event: what atStart places is
+                // there before the program goes on.
+                program.startMarker = true;
+                program.markerModule = index;
+                if (!wasStarted) started(program);
+            }
             break;
         }
         case EXCEPTION_DEBUG_EVENT: {
@@ -130,29 +183,25 @@ RecordedRun RunRecordingLoads(const std::wstring& commandLine, const std::wstrin
                 status = DBG_EXCEPTION_NOT_HANDLED;
                 break;
             }
-            auto found = live.find(event.dwProcessId);
-            if (found == live.end() || !found->second.entry || record.ExceptionAddress != found->second.entry) break;
+            if (found == live.end()) break;
             Debuggee& debuggee = found->second;
-            SIZE_T done = 0;
-            WriteProcessMemory(debuggee.process, debuggee.entry, &debuggee.original, 1, &done);
-            FlushInstructionCache(debuggee.process, debuggee.entry, 1);
-            CONTEXT context{};
-            context.ContextFlags = CONTEXT_CONTROL;
-            GetThreadContext(debuggee.thread, &context);
-#ifdef _WIN64
-            context.Rip = reinterpret_cast<DWORD64>(debuggee.entry);
-#else
-            context.Eip = reinterpret_cast<DWORD>(debuggee.entry);
-#endif
-            SetThreadContext(debuggee.thread, &context);
-            debuggee.entered = true;
-            if (atEntry) atEntry(run.programs[debuggee.index]);
+            RecordedProgram& program = run.programs[debuggee.index];
+            if (!debuggee.loaderBreakpoint) {
+                debuggee.loaderBreakpoint = true;
+                PlantEntryBreakpoint(debuggee, record);
+                program.entryWatched = debuggee.planted;
+            } else if (debuggee.planted && record.ExceptionAddress == debuggee.entry) {
+                ResumeAtEntry(debuggee);
+                debuggee.planted = false;
+                const bool wasStarted = program.Started();
+                program.entryBreakpoint = true;
+                if (!wasStarted) started(program);
+            }
             break;
         }
         case EXIT_PROCESS_DEBUG_EVENT: {
-            auto found = live.find(event.dwProcessId);
             if (found != live.end()) {
-                run.exitCodes[found->second.index] = event.u.ExitProcess.dwExitCode;
+                run.programs[found->second.index].exitCode = event.u.ExitProcess.dwExitCode;
                 live.erase(found);
             }
             if (event.dwProcessId == firstPid) run.exitCode = event.u.ExitProcess.dwExitCode;
@@ -160,7 +209,6 @@ RecordedRun RunRecordingLoads(const std::wstring& commandLine, const std::wstrin
         }
         case OUTPUT_DEBUG_STRING_EVENT: {
             // The debugger, not a log monitor, receives what the programs log.
-            auto found = live.find(event.dwProcessId);
             const OUTPUT_DEBUG_STRING_INFO& text = event.u.DebugString;
             if (found != live.end() && !text.fUnicode && text.nDebugStringLength > 0) {
                 std::string narrow(text.nDebugStringLength, '\0');

@@ -53,21 +53,30 @@ protected:
         Gdiplus::GdiplusShutdown(s_gdiplus);
     }
 
-    static std::vector<uint8_t> ResourceBytes(int id, const wchar_t* type)
+    // A resource's bytes where they lie, in the module that stays loaded for the whole suite.
+    struct Bytes {
+        const uint8_t* start = nullptr;
+        size_t count = 0;
+        const uint8_t* data() const { return start; }
+        size_t size() const { return count; }
+        bool empty() const { return count == 0; }
+        uint8_t operator[](size_t i) const { return start[i]; }
+    };
+    static Bytes ResourceBytes(int id, const wchar_t* type)
     {
         HRSRC found = FindResourceW(s_module.get(), MAKEINTRESOURCEW(id), type);
         if (!found) return {};
         DWORD size = SizeofResource(s_module.get(), found);
         HGLOBAL loaded = LoadResource(s_module.get(), found);
         auto* data = static_cast<const uint8_t*>(loaded ? LockResource(loaded) : nullptr);
-        return data ? std::vector<uint8_t>(data, data + size) : std::vector<uint8_t>();
+        return data ? Bytes{data, size} : Bytes{};
     }
 
     // The PNG resource decoded to 32-bit ARGB; an empty picture when missing or undecodable.
     static Picture Png(int id)
     {
         Picture picture;
-        std::vector<uint8_t> bytes = ResourceBytes(id, L"PNG");
+        Bytes bytes = ResourceBytes(id, L"PNG");
         if (bytes.empty()) return picture;
         IStream* stream = SHCreateMemStream(bytes.data(), UINT(bytes.size()));
         if (!stream) return picture;
@@ -302,21 +311,22 @@ TEST_F(ShippedArtwork, ButtonBarsLieInsideTheButtonsRoundedRegion)
 
 TEST_F(ShippedArtwork, IconHoldsFourSizesThatTheSystemLoads)
 {
-    std::vector<uint8_t> group = ResourceBytes(1, RT_GROUP_ICON);
+    Bytes group = ResourceBytes(1, RT_GROUP_ICON);
     ASSERT_GE(group.size(), 6u);
     int count = group[4] | (group[5] << 8);
     ASSERT_EQ(group.size(), 6u + 14u * count);  // icon directory header, then 14-byte entries
     std::set<int> sizes;
     for (int i = 0; i < count; ++i) {
-        const uint8_t* e = &group[6 + 14 * i];
+        const uint8_t* e = group.data() + 6 + 14 * i;
         int size = e[0] ? e[0] : 256;
         int id = e[12] | (e[13] << 8);
         SCOPED_TRACE(size);
         sizes.insert(size);
-        std::vector<uint8_t> image = ResourceBytes(id, RT_ICON);
+        Bytes image = ResourceBytes(id, RT_ICON);
         ASSERT_FALSE(image.empty());
-        HICON icon = CreateIconFromResourceEx(image.data(), DWORD(image.size()), TRUE, 0x00030000, size, size,
-                                              LR_DEFAULTCOLOR);
+        // The function only reads the bytes (its parameter is not const).
+        HICON icon = CreateIconFromResourceEx(const_cast<uint8_t*>(image.data()), DWORD(image.size()), TRUE,
+                                              0x00030000, size, size, LR_DEFAULTCOLOR);
         ASSERT_TRUE(icon) << "error " << GetLastError();
         ICONINFO info{};
         ASSERT_TRUE(GetIconInfo(icon, &info));

@@ -1,7 +1,10 @@
 // The three pages of the main window: feedback, progress ring and thank-you.
 #include "app/window/main_page_painter.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <vector>
 
 #include "app/app_state.h"
 #include "base/format.h"
@@ -9,6 +12,7 @@
 #include "base/messages.h"
 #include "ui/back_buffer.h"
 #include "ui/dpi.h"
+#include "ui/image_transform.h"
 #include "ui/offscreen_surface.h"
 #include "ui/png_image.h"
 #include "ui/text.h"
@@ -22,9 +26,11 @@ constexpr Gdiplus::ARGB kDividerColor = 0xFFB8DDFF;
 constexpr float kRingLabelPoints = 17.0f;
 
 // The page's images, decoded once. A failed decode is not retried: the image stays undrawn,
-// as it would on every paint.
+// as it would on every paint. The sky and the ring are drawn scaled and turned by our own code
+// (ui/image_transform.h) from their pixels, read once.
 struct PageArt {
     PngImage background, logo, ring;
+    PixelImage sky, ringPixels;
 };
 
 // One composed layer and what it was composed for; a layer whose key differs is composed again.
@@ -52,8 +58,13 @@ struct PageCache {
     Layer base;      // the sky, scaled to the window
     Layer pages[3];  // feedback, uninstalling, finished: band, logo and texts over the base
     Layer frame;     // window-sized scratch surface in which ring frames are drawn and pages assembled
+    // The uninstalling page with the ring's label and without the ring, and whether the ring
+    // can be laid over it: true when no pixel of the label meets a pixel of the ring at any angle,
+    // so that page, ring, label in that order and page, label, ring give the same pixels.
+    Layer labelled;
+    bool ringOverLabel = false;
     // The ring's rectangle as it shows at each angle (page, ring and label), drawn once per angle
-    // for the uninstalling page's key: rotating the image is most of a frame's cost.
+    // for the uninstalling page's key.
     LayerKey ringKey;
     std::unique_ptr<OffscreenSurface> ringFrames[360];
 };
@@ -66,6 +77,8 @@ PageCache& Cache()
         LoadPngResource(g_cache->art.background, kBackgroundImage);
         LoadPngResource(g_cache->art.logo, kLogoImage);
         LoadPngResource(g_cache->art.ring, kRingImage);
+        ReadPixelImage(g_cache->art.background.bitmap(), g_cache->art.sky);
+        ReadPixelImage(g_cache->art.ring.bitmap(), g_cache->art.ringPixels);
     }
     return *g_cache;
 }
@@ -118,9 +131,16 @@ void ApplyLateSettings(Gdiplus::Graphics& graphics)
     graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
 }
 
-void DrawBackground(Gdiplus::Graphics& graphics, const PageArt& art, const WindowDpi* dpi, const Rect& cr)
+// The sky scaled to the window's width and 404 units: the first thing on a fresh surface.
+void DrawBackground(HDC dc, const PageArt& art, const WindowDpi* dpi, const Rect& cr)
 {
-    DrawWholeImage(graphics, art.background, Rect{cr.x, cr.y, cr.width, ScaleY(dpi, 404)}.ToRectF());
+    const Rect sky{cr.x, cr.y, cr.width, ScaleY(dpi, 404)};
+    ImagePlacement placement;
+    placement.centerX = sky.x + sky.width / 2.0;
+    placement.centerY = sky.y + sky.height / 2.0;
+    placement.width = sky.width;
+    placement.height = sky.height;
+    DrawImagePlaced(dc, cr, art.sky, placement);
 }
 
 void DrawFeedbackTexts(Gdiplus::Graphics& graphics, const WindowDpi* dpi, const Rect& cr)
@@ -173,22 +193,38 @@ void DrawPageStatic(Gdiplus::Graphics& graphics, const PageArt& art, const Windo
     }
 }
 
-// The ring turned by angle and its label, over whatever the surface holds, with the late settings.
-void DrawRing(Gdiplus::Graphics& graphics, const PageArt& art, const WindowDpi* dpi, const Rect& r, int32_t angle,
-              const Gdiplus::Font* labelFont)
+// The ring turned by angle about the centre of r, over whatever the surface holds.
+void DrawRingImage(HDC dc, const PageArt& art, const WindowDpi* dpi, const Rect& r, int32_t angle)
 {
-    if (!art.ring.Empty()) {
-        graphics.TranslateTransform(static_cast<Gdiplus::REAL>(r.x + r.width / 2),
-                                    static_cast<Gdiplus::REAL>(r.y + r.height / 2));
-        graphics.RotateTransform(static_cast<Gdiplus::REAL>(angle));
-        int w = ScaleX(dpi, 148);
-        int h = ScaleY(dpi, 148);
-        DrawWholeImage(graphics, art.ring, Rect{-w / 2, -h / 2, w, h}.ToRectF());
-        graphics.ResetTransform();
-    }
+    // The image's corner half its size (whole pixels) before the rectangle's centre (whole pixels).
+    const int w = ScaleX(dpi, 148), h = ScaleY(dpi, 148);
+    ImagePlacement placement;
+    placement.centerX = r.x + r.width / 2 - w / 2 + w / 2.0;
+    placement.centerY = r.y + r.height / 2 - h / 2 + h / 2.0;
+    placement.width = w;
+    placement.height = h;
+    placement.degrees = angle;
+    DrawImagePlaced(dc, r, art.ringPixels, placement);
+}
+
+// The ring's label over whatever the surface holds: the page's settings and the late ones.
+void DrawRingLabel(HDC dc, const Rect& r)
+{
+    Gdiplus::Graphics graphics(dc);
+    ApplyPageSettings(graphics);
+    ApplyLateSettings(graphics);
     graphics.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
     graphics.SetCompositingMode(Gdiplus::CompositingModeSourceOver);
-    DrawTextIn(graphics, Translate(L"Uninstalling"), labelFont, r.ToRectF(), kWhite, AlignCenter, AlignCenter);
+    std::unique_ptr<Gdiplus::Font> font = CreateUiFont(UiFontFamilyName(), kRingLabelPoints, 0);
+    DrawTextIn(graphics, Translate(L"Uninstalling"), font.get(), r.ToRectF(), kWhite, AlignCenter, AlignCenter);
+    graphics.Flush(Gdiplus::FlushIntentionSync);
+}
+
+// The ring turned by angle and its label on top.
+void DrawRing(HDC dc, const PageArt& art, const WindowDpi* dpi, const Rect& r, int32_t angle)
+{
+    DrawRingImage(dc, art, dpi, r, angle);
+    DrawRingLabel(dc, r);
 }
 
 LayerKey KeyFor(HWND window, const Rect& cr, const WindowDpi* dpi, int32_t phase)
@@ -213,10 +249,7 @@ const OffscreenSurface* BaseLayer(PageCache& cache, HWND window, const Rect& cr,
     if (!(layer.key == key) || layer.surface.Empty()) {
         layer.key = LayerKey{};
         if (!layer.surface.Create(window, cr.width, cr.height)) return nullptr;
-        Gdiplus::Graphics graphics(layer.surface.dc());
-        ApplyPageSettings(graphics);
-        DrawBackground(graphics, cache.art, dpi, cr);
-        graphics.Flush(Gdiplus::FlushIntentionSync);
+        DrawBackground(layer.surface.dc(), cache.art, dpi, cr);
         layer.key = key;
     }
     return &layer.surface;
@@ -266,9 +299,67 @@ int NormalAngle(int32_t angle)
     return ((angle % 360) + 360) % 360;
 }
 
+// The smallest distance, in the image's pixels, from its centre to a pixel centre that is not
+// fully transparent: the ring's hole.
+double HoleRadius(const PixelImage& image)
+{
+    double best = 1e9;
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            if (!(image.pixels[static_cast<size_t>(y) * image.width + x] >> 24)) continue;
+            const double dx = x + 0.5 - image.width / 2.0, dy = y + 0.5 - image.height / 2.0;
+            best = std::min(best, std::sqrt(dx * dx + dy * dy));
+        }
+    }
+    return best;
+}
+
+// Whether the label's pixels (where labelled differs from page) all lie inside the ring's hole,
+// where no angle of the ring draws: a bilinear sample reaches less than 1.5 image pixels.
+bool LabelInsideHole(const PageArt& art, const WindowDpi* dpi, const Rect& ring, const std::vector<uint32_t>& page,
+                     const std::vector<uint32_t>& labelled)
+{
+    if (art.ringPixels.Empty() || page.size() != labelled.size() || page.empty()) return false;
+    const double w = ScaleX(dpi, 148), h = ScaleY(dpi, 148);
+    const double centerX = ring.width / 2 - ScaleX(dpi, 148) / 2 + w / 2.0;
+    const double centerY = ring.height / 2 - ScaleY(dpi, 148) / 2 + h / 2.0;
+    const double perPixel = std::max(art.ringPixels.width / w, art.ringPixels.height / h);
+    const double reach = HoleRadius(art.ringPixels) - 1.5;
+    for (int y = 0; y < ring.height; ++y) {
+        for (int x = 0; x < ring.width; ++x) {
+            const size_t i = static_cast<size_t>(y) * ring.width + x;
+            if (((page[i] ^ labelled[i]) & 0x00FFFFFF) == 0) continue;
+            const double dx = x + 0.5 - centerX, dy = y + 0.5 - centerY;
+            if (std::sqrt(dx * dx + dy * dy) * perPixel >= reach) return false;
+        }
+    }
+    return true;
+}
+
+// The uninstalling page with the ring's label and without the ring, composed when missing or
+// stale; decides whether ring frames may lay the ring over it.
+const OffscreenSurface* LabelledPage(PageCache& cache, HWND window, const Rect& cr, const WindowDpi* dpi)
+{
+    const LayerKey key = KeyFor(window, cr, dpi, PhaseUninstalling);
+    Layer& layer = cache.labelled;
+    if (layer.key == key && !layer.surface.Empty()) return &layer.surface;
+
+    layer.key = LayerKey{};
+    const OffscreenSurface* page = StaticPage(cache, window, cr, dpi, PhaseUninstalling);
+    if (!page || !layer.surface.Create(window, cr.width, cr.height)) return nullptr;
+    const Rect ring = RingRectOf(window);
+    layer.surface.CopyFrom(*page, cr);
+    DrawRingLabel(layer.surface.dc(), ring);
+    cache.ringOverLabel = LabelInsideHole(cache.art, dpi, ring, ReadDcPixels(page->dc(), ring),
+                                          ReadDcPixels(layer.surface.dc(), ring));
+    layer.key = key;
+    return &layer.surface;
+}
+
 // The ring's rectangle at this angle, drawn when missing: the uninstalling page's pixels with the
 // ring and its label on top, drawn in window coordinates so that every pixel lands where the
-// one-pass paint puts it. Null when no surface can be made.
+// one-pass paint puts it. Where the label lies in the ring's hole the ring is laid over the
+// labelled page, which gives the same pixels without drawing text. Null when no surface can be made.
 const OffscreenSurface* RingFrame(PageCache& cache, HWND window, const Rect& cr, const WindowDpi* dpi, int32_t angle)
 {
     const LayerKey key = KeyFor(window, cr, dpi, PhaseUninstalling);
@@ -279,19 +370,18 @@ const OffscreenSurface* RingFrame(PageCache& cache, HWND window, const Rect& cr,
     std::unique_ptr<OffscreenSurface>& slot = cache.ringFrames[NormalAngle(angle)];
     if (slot) return slot.get();
 
+    const OffscreenSurface* labelled = LabelledPage(cache, window, cr, dpi);
     const OffscreenSurface* page = StaticPage(cache, window, cr, dpi, PhaseUninstalling);
-    OffscreenSurface* scratch = page ? FrameSurface(cache, window, cr) : nullptr;
+    OffscreenSurface* scratch = page && labelled ? FrameSurface(cache, window, cr) : nullptr;
     auto frame = std::make_unique<OffscreenSurface>();
     const Rect ring = RingRectOf(window);
     if (!scratch || !frame->Create(window, ring.width, ring.height)) return nullptr;
-    scratch->CopyFrom(*page, ring);
-    {
-        Gdiplus::Graphics graphics(scratch->dc());
-        ApplyPageSettings(graphics);
-        ApplyLateSettings(graphics);
-        std::unique_ptr<Gdiplus::Font> font = CreateUiFont(UiFontFamilyName(), kRingLabelPoints, 0);
-        DrawRing(graphics, cache.art, dpi, ring, angle, font.get());
-        graphics.Flush(Gdiplus::FlushIntentionSync);
+    if (cache.ringOverLabel) {
+        scratch->CopyFrom(*labelled, ring);
+        DrawRingImage(scratch->dc(), cache.art, dpi, ring, angle);
+    } else {
+        scratch->CopyFrom(*page, ring);
+        DrawRing(scratch->dc(), cache.art, dpi, ring, angle);
     }
     scratch->CopyTo(frame->dc(), Rect{0, 0, ring.width, ring.height}, ring.x, ring.y);
     slot = std::move(frame);
@@ -325,18 +415,15 @@ void PaintWholePage(HWND window, HDC target, const PageView& view)
     PageCache& cache = Cache();
 
     BackBuffer buffer(window, cr);
+    DrawBackground(buffer.dc(), cache.art, dpi, cr);
     {
         Gdiplus::Graphics graphics(buffer.dc());
         ApplyPageSettings(graphics);
-        DrawBackground(graphics, cache.art, dpi, cr);
         DrawPageStatic(graphics, cache.art, dpi, cr, view.phase);
-        if (view.phase == PhaseUninstalling) {
-            std::unique_ptr<Gdiplus::Font> font = CreateUiFont(UiFontFamilyName(), kRingLabelPoints, 0);
-            DrawRing(graphics, cache.art, dpi, RingRectOf(window), view.ringAngle, font.get());
-        }
         graphics.Flush(Gdiplus::FlushIntentionSync);
-        buffer.Blit(target);
     }
+    if (view.phase == PhaseUninstalling) DrawRing(buffer.dc(), cache.art, dpi, RingRectOf(window), view.ringAngle);
+    buffer.Blit(target);
 }
 
 void PaintPage(HWND window, HDC paintDc, const RECT& dirty, const PageView& view)

@@ -24,8 +24,7 @@ prefix=$build/wineprefix
 run() { xvfb-run -a -s "-screen 0 1280x1024x24" "$root/scripts/wine-exec" "$prefix" "$arch" "$@" 2>/dev/null; }
 
 lane="$arch"
-if [ "$arch" = i686 ] && ! /lib32/ld-linux.so.2 --version 2>/dev/null | head -1 | grep -qv qemu \
-    && grep -qs enabled /proc/sys/fs/binfmt_misc/qemu-i386; then
+if [ "$arch" = i686 ] && grep -qs '^enabled' /proc/sys/fs/binfmt_misc/qemu-i386; then
     lane="i686, emulated through qemu-user"
 fi
 echo "== Measuring the $lane build in $build"

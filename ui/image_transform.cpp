@@ -91,19 +91,34 @@ bool ReadPixelImage(Gdiplus::Bitmap* bitmap, PixelImage& image)
     const int width = static_cast<int>(bitmap->GetWidth()), height = static_cast<int>(bitmap->GetHeight());
     if (width <= 0 || height <= 0) return false;
     std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+    // Read as the decoder holds them (straight alpha: a plain copy) and premultiplied here;
+    // GDI+'s own conversion goes pixel by pixel through a general converter.
     Gdiplus::BitmapData data{};
     data.Width = width;
     data.Height = height;
     data.Stride = width * 4;
-    data.PixelFormat = PixelFormat32bppPARGB;
+    data.PixelFormat = PixelFormat32bppARGB;
     data.Scan0 = pixels.data();
     Gdiplus::Rect all(0, 0, width, height);
     if (bitmap->LockBits(&all, Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeUserInputBuf,
-                         PixelFormat32bppPARGB, &data) != Gdiplus::Ok) {
+                         PixelFormat32bppARGB, &data) != Gdiplus::Ok) {
         DebugLog(L"ReadPixelImage: the %dx%d bitmap's pixels cannot be read", width, height);
         return false;
     }
     bitmap->UnlockBits(&data);
+    for (uint32_t& pixel : pixels) {
+        const uint32_t alpha = pixel >> 24;
+        if (alpha == 255) continue;
+        if (alpha == 0) {
+            pixel = 0;
+            continue;
+        }
+        uint32_t rb = (pixel & 0x00FF00FF) * alpha + 0x00800080;
+        rb = ((rb + ((rb >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF;
+        uint32_t g = (pixel & 0x0000FF00) * alpha + 0x00008000;
+        g = ((g + ((g >> 8) & 0x0000FF00)) >> 8) & 0x0000FF00;
+        pixel = (alpha << 24) | rb | g;
+    }
     image.width = width;
     image.height = height;
     image.pixels = std::move(pixels);
@@ -134,6 +149,16 @@ void DrawImagePlaced(const PixelTarget& target, const Rect& clip, const PixelIma
         int32_t u = static_cast<int32_t>(std::lround((dx * uPerX + dy * uPerY + image.width / 2.0) * kFixedOne));
         int32_t v = static_cast<int32_t>(std::lround((dx * vPerX + dy * vPerY + image.height / 2.0) * kFixedOne));
         uint32_t* out = target.pixels + static_cast<size_t>(y) * target.stride + area.x;
+        if (du == (1 << kFixedShift) && dv == 0 && !(u & 0xFFFF) && !(v & 0xFFFF)) {
+            // Unscaled and unturned on whole pixels (the sky at 96 DPI): each sample is a pixel.
+            const int row = v >> kFixedShift;
+            if (row < 0 || row >= image.height) continue;
+            const uint32_t* in = image.pixels.data() + static_cast<size_t>(row) * image.width;
+            for (int x = 0, column = u >> kFixedShift; x < area.width; ++x, ++column) {
+                if (column >= 0 && column < image.width) out[x] = Over(out[x], in[column]);
+            }
+            continue;
+        }
         for (int x = 0; x < area.width; ++x, u += du, v += dv) {
             if (u < 0 || v < 0 || u >= uLimit || v >= vLimit) continue;
             out[x] = Over(out[x], Sample(image, u, v));

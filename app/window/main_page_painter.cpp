@@ -31,6 +31,8 @@ constexpr float kRingLabelPoints = 17.0f;
 struct PageArt {
     PngImage background, logo, ring;
     PixelImage sky, ringPixels;
+    bool ringLoaded = false;  // the ring is decoded when first needed: the feedback page shows none
+    double ringHole = 0;      // HoleRadius of the ring
 };
 
 // One composed layer and what it was composed for; a layer whose key differs is composed again.
@@ -76,11 +78,21 @@ PageCache& Cache()
         g_cache = new PageCache();
         LoadPngResource(g_cache->art.background, kBackgroundImage);
         LoadPngResource(g_cache->art.logo, kLogoImage);
-        LoadPngResource(g_cache->art.ring, kRingImage);
         ReadPixelImage(g_cache->art.background.bitmap(), g_cache->art.sky);
-        ReadPixelImage(g_cache->art.ring.bitmap(), g_cache->art.ringPixels);
     }
     return *g_cache;
+}
+
+double HoleRadius(const PixelImage& image);
+
+// The ring's image, decoded and read on its first use.
+void LoadRing(PageArt& art)
+{
+    if (art.ringLoaded) return;
+    art.ringLoaded = true;
+    LoadPngResource(art.ring, kRingImage);
+    ReadPixelImage(art.ring.bitmap(), art.ringPixels);
+    art.ringHole = HoleRadius(art.ringPixels);
 }
 
 Layer& PageLayer(PageCache& cache, int32_t phase)
@@ -299,19 +311,19 @@ int NormalAngle(int32_t angle)
     return ((angle % 360) + 360) % 360;
 }
 
-// The smallest distance, in the image's pixels, from its centre to a pixel centre that is not
-// fully transparent: the ring's hole.
+// The smallest distance, in the image's pixels, from its centre to a pixel that is not fully
+// transparent (pixels at whole points, as ui/image_transform.h samples them): the ring's hole.
 double HoleRadius(const PixelImage& image)
 {
     double best = 1e9;
     for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x) {
             if (!(image.pixels[static_cast<size_t>(y) * image.width + x] >> 24)) continue;
-            const double dx = x + 0.5 - image.width / 2.0, dy = y + 0.5 - image.height / 2.0;
-            best = std::min(best, std::sqrt(dx * dx + dy * dy));
+            const double dx = x - image.width / 2.0, dy = y - image.height / 2.0;  // pixels sit at whole points
+            best = std::min(best, dx * dx + dy * dy);
         }
     }
-    return best;
+    return std::sqrt(best);
 }
 
 // Whether the label's pixels (where labelled differs from page) all lie inside the ring's hole,
@@ -320,17 +332,20 @@ bool LabelInsideHole(const PageArt& art, const WindowDpi* dpi, const Rect& ring,
                      const std::vector<uint32_t>& labelled)
 {
     if (art.ringPixels.Empty() || page.size() != labelled.size() || page.empty()) return false;
+    // The label's pixels against the hole's edge, in the window's pixels.
     const double w = ScaleX(dpi, 148), h = ScaleY(dpi, 148);
     const double centerX = ring.width / 2 - ScaleX(dpi, 148) / 2 + w / 2.0;
     const double centerY = ring.height / 2 - ScaleY(dpi, 148) / 2 + h / 2.0;
     const double perPixel = std::max(art.ringPixels.width / w, art.ringPixels.height / h);
-    const double reach = HoleRadius(art.ringPixels) - 1.5;
+    const double reach = art.ringHole - 1.5;
+    if (reach <= 0) return false;
+    const double limit = reach * reach / (perPixel * perPixel);  // squared, in target pixels
     for (int y = 0; y < ring.height; ++y) {
         for (int x = 0; x < ring.width; ++x) {
             const size_t i = static_cast<size_t>(y) * ring.width + x;
             if (((page[i] ^ labelled[i]) & 0x00FFFFFF) == 0) continue;
-            const double dx = x + 0.5 - centerX, dy = y + 0.5 - centerY;
-            if (std::sqrt(dx * dx + dy * dy) * perPixel >= reach) return false;
+            const double dx = x - centerX, dy = y - centerY;
+            if (dx * dx + dy * dy >= limit) return false;
         }
     }
     return true;
@@ -345,6 +360,7 @@ const OffscreenSurface* LabelledPage(PageCache& cache, HWND window, const Rect& 
     if (layer.key == key && !layer.surface.Empty()) return &layer.surface;
 
     layer.key = LayerKey{};
+    LoadRing(cache.art);
     const OffscreenSurface* page = StaticPage(cache, window, cr, dpi, PhaseUninstalling);
     if (!page || !layer.surface.Create(window, cr.width, cr.height)) return nullptr;
     const Rect ring = RingRectOf(window);
@@ -422,7 +438,10 @@ void PaintWholePage(HWND window, HDC target, const PageView& view)
         DrawPageStatic(graphics, cache.art, dpi, cr, view.phase);
         graphics.Flush(Gdiplus::FlushIntentionSync);
     }
-    if (view.phase == PhaseUninstalling) DrawRing(buffer.dc(), cache.art, dpi, RingRectOf(window), view.ringAngle);
+    if (view.phase == PhaseUninstalling) {
+        LoadRing(cache.art);
+        DrawRing(buffer.dc(), cache.art, dpi, RingRectOf(window), view.ringAngle);
+    }
     buffer.Blit(target);
 }
 

@@ -6,7 +6,8 @@
 // are kept across paints; the sky is scaled into a base layer once per size and DPI; each page
 // (band, logo and texts over a copy of the base) is composed once per size, DPI and language;
 // the ring's rectangle (page, turned ring and label) is drawn once per angle; and a paint copies
-// only its dirty rectangle. A ring tick therefore copies just the ring's rectangle.
+// only its dirty rectangle. A ring tick therefore copies just the ring's rectangle. The sky is
+// scaled and the ring turned by our own code (ui/image_transform.h), in the one-pass paint too.
 #include <windows.h>
 #include <cstdint>
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "base/debug_log.h"
 #include "base/format.h"
 #include "base/handles.h"
 #include "base/messages.h"
@@ -69,17 +70,45 @@ struct PageCache {
     // for the uninstalling page's key.
     LayerKey ringKey;
     std::unique_ptr<OffscreenSurface> ringFrames[360];
+    // Decoding the feedback page's images, started by PreparePageArt; the first paint waits for it.
+    HANDLE artThread = nullptr;
 };
 PageCache* g_cache = nullptr;
+
+// The images the feedback page shows: the sky (its pixels read too) and the logo.
+void LoadPageImages(PageArt& art)
+{
+    LoadPngResource(art.background, kBackgroundImage);
+    LoadPngResource(art.logo, kLogoImage);
+    ReadPixelImage(art.background.bitmap(), art.sky);
+}
+
+DWORD WINAPI LoadPageImagesThread(void* art)
+{
+    try {
+        LoadPageImages(*static_cast<PageArt*>(art));
+    } catch (...) {
+        DebugLog(L"LoadPageImagesThread: the page's images cannot be decoded");  // the paint then draws without them
+    }
+    return 0;
+}
+
+// Waits for the decoding begun ahead, if any.
+void FinishPageImages(PageCache& cache)
+{
+    if (!cache.artThread) return;
+    WaitForSingleObject(cache.artThread, INFINITE);
+    CloseHandle(cache.artThread);
+    cache.artThread = nullptr;
+}
 
 PageCache& Cache()
 {
     if (!g_cache) {
         g_cache = new PageCache();
-        LoadPngResource(g_cache->art.background, kBackgroundImage);
-        LoadPngResource(g_cache->art.logo, kLogoImage);
-        ReadPixelImage(g_cache->art.background.bitmap(), g_cache->art.sky);
+        LoadPageImages(g_cache->art);
     }
+    FinishPageImages(*g_cache);
     return *g_cache;
 }
 
@@ -497,8 +526,17 @@ bool PrepareRingFrame(HWND window, int32_t angle)
     return RingFrame(cache, window, cr, dpi, angle) != nullptr;
 }
 
+void PreparePageArt()
+{
+    if (g_cache) return;
+    g_cache = new PageCache();
+    g_cache->artThread = CreateThread(nullptr, 0, LoadPageImagesThread, &g_cache->art, 0, nullptr);
+    if (!g_cache->artThread) LoadPageImages(g_cache->art);
+}
+
 void ReleasePageArt()
 {
+    if (g_cache) FinishPageImages(*g_cache);
     delete g_cache;
     g_cache = nullptr;
 }

@@ -251,6 +251,19 @@ int wmain(int argc, wchar_t** argv)
             first[i].push_back(Now() - start);
         }
     }
+    // The feedback page's first paint as the window has it: the images decoded on another
+    // thread while the window and its controls are made (about 0.2 s here; 0.1 s waited).
+    std::vector<double> firstAhead;
+    g_app.phase = PhaseFeedback;
+    for (int run = 0; run < std::min(repetitions, 10); ++run) {
+        ReleasePageArt();
+        PreparePageArt();
+        Sleep(100);
+        const double start = Now();
+        PaintWhole(window);
+        firstAhead.push_back(Now() - start);
+    }
+    std::sort(firstAhead.begin(), firstAhead.end());
     for (int i = 0; i < 3; ++i) {
         std::sort(first[i].begin(), first[i].end());
         char what[96];
@@ -259,6 +272,8 @@ int wmain(int argc, wchar_t** argv)
         if (i == 0) {
             printf("  %-50s %8.3f ms median (images decoded, sky scaled)   goal <= 50 ms  %s\n", what, median,
                    median <= 50 ? "met" : "MISSED");
+            printf("  %-50s %8.3f ms median (sky scaled)\n", "  the same, images decoded while the window is made",
+                   firstAhead[firstAhead.size() / 2]);
         } else {
             printf("  %-50s %8.3f ms median (its layer composed)\n", what, median);
         }

@@ -27,21 +27,28 @@ int UninstallerMain()
     RestrictDllSearch();  // before anything can load a library by name
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     LoadOptionalFunctions();
-    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);  // result ignored: COM is best effort here
-
-    INITCOMMONCONTROLSEX controls{sizeof controls,
-                                  ICC_WIN95_CLASSES | ICC_DATE_CLASSES | ICC_USEREX_CLASSES | ICC_COOL_CLASSES};
-    InitCommonControlsEx(&controls);
-
-    Gdiplus::GdiplusStartupInput gdiplusInput;  // version 1, no debug callback
-    ULONG_PTR gdiplusToken = 0;
-    Gdiplus::GdiplusStartup(&gdiplusToken, &gdiplusInput, nullptr);
 
     g_app.phase = PhaseFeedback;
     ParseCommandLine(GetCommandLineW());
 
+    // COM, the common controls and GDI+ start only on the roads that use them: a run from the
+    // installation folder only copies itself and starts the copy, and the copy shows the window
+    // sooner for every library its parent did not load first (GDI+ is delay-loaded).
+    bool runtimeStarted = false;
+    ULONG_PTR gdiplusToken = 0;
+    auto startRuntime = [&] {
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);  // result ignored: COM is best effort here
+        INITCOMMONCONTROLSEX controls{sizeof controls,
+                                      ICC_WIN95_CLASSES | ICC_DATE_CLASSES | ICC_USEREX_CLASSES | ICC_COOL_CLASSES};
+        InitCommonControlsEx(&controls);
+        Gdiplus::GdiplusStartupInput gdiplusInput;  // version 1, no debug callback
+        Gdiplus::GdiplusStartup(&gdiplusToken, &gdiplusInput, nullptr);
+        runtimeStarted = true;
+    };
+
     int exitCode = 0;
     if (g_app.showUsage) {
+        startRuntime();
         ShowUsageBox();
     } else {
         ResolvePaths();
@@ -49,9 +56,11 @@ int UninstallerMain()
             // The temporary copy carries on; this process only cleans up.
             exitCode = 0;
         } else if (g_app.silent) {
+            startRuntime();
             UninstallWorker();
             exitCode = 1;
         } else {
+            startRuntime();
             exitCode = RunWindowed();
         }
     }
@@ -62,7 +71,9 @@ int UninstallerMain()
     g_app.cacheDir = nullptr;
     free(g_app.installDir);
     g_app.installDir = nullptr;
-    Gdiplus::GdiplusShutdown(gdiplusToken);
-    CoUninitialize();
+    if (runtimeStarted) {
+        Gdiplus::GdiplusShutdown(gdiplusToken);
+        CoUninitialize();
+    }
     return exitCode;
 }

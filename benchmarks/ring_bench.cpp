@@ -7,7 +7,9 @@
 //     images and composing the layers);
 //   - drawing every ring angle ahead, as the window does while the feedback page shows;
 //   - through the message loop: ring ticks handled and frames reaching the screen a second, the
-//     ring's speed, and the CPU time of the UI thread, with the ring turning and on the idle page.
+//     ring's speed, the CPU time of the UI thread and the longest wait of a message posted by
+//     another thread (as input would wait), with the ring turning and on the idle page; and as a
+//     user meets it: a fresh window whose Uninstall is pressed 0.5 s after it appeared.
 // Each goal is printed next to its figure. Usage: ring_bench [repetitions] [seconds per loop run]
 #include <windows.h>
 #include <commctrl.h>
@@ -75,8 +77,23 @@ struct Counts {
     int ticks = 0;     // ring timer messages handled
     int paints = 0;    // WM_PAINTs, each putting the newest ring angle on the screen
     int degrees = 0;   // how far the ring turned, summed tick by tick
+    std::vector<double> inputDelays;  // ms from the posting of a probe message to its handling
 };
 Counts g_counts;
+
+// A message posted by another thread every 25 ms, carrying the time it was posted: how long it
+// waits is how long input would wait for the UI thread.
+constexpr UINT kInputProbe = WM_APP + 77;
+double g_probeBase = 0;  // wParam: microseconds since this
+volatile LONG g_probing = 0;
+DWORD WINAPI PostProbes(void* window)
+{
+    while (InterlockedCompareExchange(&g_probing, 0, 0)) {
+        PostMessageW(static_cast<HWND>(window), kInputProbe, static_cast<WPARAM>((Now() - g_probeBase) * 1000.0), 0);
+        Sleep(25);
+    }
+    return 0;
+}
 
 LRESULT CALLBACK CountingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
 {
@@ -88,6 +105,10 @@ LRESULT CALLBACK CountingProc(HWND window, UINT message, WPARAM wParam, LPARAM l
         return result;
     }
     if (message == WM_PAINT) ++g_counts.paints;
+    if (message == kInputProbe) {
+        g_counts.inputDelays.push_back(Now() - g_probeBase - static_cast<double>(wParam) / 1000.0);
+        return 0;
+    }
     return DefSubclassProc(window, message, wParam, lParam);
 }
 
@@ -114,34 +135,46 @@ void Goal(const char* what, double value, const char* unit, const char* goal, bo
     printf("    %-34s %7.1f %-14s goal %-18s %s\n", what, value, unit, goal, met ? "met" : "MISSED");
 }
 
-// Runs the program's own message loop for the given time; prints what it did.
-void RunLoop(const char* what, double seconds, bool ring, bool goals)
+// Runs the program's own message loop for the given time; prints what it did. With goals, each
+// figure is printed next to its goal.
+void RunLoop(const char* what, double seconds, bool ring, bool goals, const std::function<void()>& atStart = [] {})
 {
     HWND window = g_app.mainWindow;
     g_counts = Counts{};
+    g_probeBase = Now();
+    InterlockedExchange(&g_probing, 1);
+    HANDLE prober = CreateThread(nullptr, 0, PostProbes, window, 0, nullptr);
+    atStart();
     if (ring) SetTimer(window, RingTimer, kRingPeriodMs, nullptr);
     SetTimer(window, kStopTimer, static_cast<UINT>(seconds * 1000), StopLoop);
     const double wallStart = Now(), threadStart = ThreadCpuMs();
     RunMessageLoop();
     const double wall = (Now() - wallStart) / 1000.0;
     const double cpu = (ThreadCpuMs() - threadStart) / 10.0 / wall;  // % of one core
+    InterlockedExchange(&g_probing, 0);
+    if (prober) {
+        WaitForSingleObject(prober, INFINITE);
+        CloseHandle(prober);
+    }
     if (ring) KillTimer(window, RingTimer);
+    std::vector<double>& delays = g_counts.inputDelays;
+    std::sort(delays.begin(), delays.end());
+    const double worstDelay = delays.empty() ? 0 : delays.back();
     printf("  %s, %.1f s:\n", what, wall);
-    if (ring) {
+    if (ring && goals) {
         const double ticks = g_counts.ticks / wall, frames = g_counts.paints / wall, speed = g_counts.degrees / wall;
-        if (goals) {
-            Goal("ring ticks handled a second", ticks, "(of 100)", ">= 95", ticks >= 95);
-            Goal("frames reaching the screen a second", frames, "(of 100)", ">= 95", frames >= 95);
-            Goal("ring speed", speed, "degrees/s", "400 +- 5%", speed >= 380 && speed <= 420);
-            Goal("CPU of the UI thread", cpu, "% of a core", "<= 15%", cpu <= 15);
-        } else {
-            printf("    ring ticks handled %.1f a second, frames to the screen %.1f a second, ring speed %.0f "
-                   "degrees/s, UI thread %.1f%% of a core\n",
-                   ticks, frames, speed, cpu);
-        }
+        Goal("ring ticks handled a second", ticks, "(of 100)", ">= 95", ticks >= 95);
+        Goal("frames reaching the screen a second", frames, "(of 100)", ">= 95", frames >= 95);
+        Goal("ring speed", speed, "degrees/s", "400 +- 5%", speed >= 380 && speed <= 420);
+        Goal("CPU of the UI thread", cpu, "% of a core", "<= 15%", cpu <= 15);
+    } else if (ring) {
+        printf("    ring ticks handled %.1f a second, frames to the screen %.1f a second, ring speed %.0f "
+               "degrees/s, UI thread %.1f%% of a core\n",
+               g_counts.ticks / wall, g_counts.paints / wall, g_counts.degrees / wall, cpu);
     } else {
         printf("    paints %d, UI thread %.1f%% of a core\n", g_counts.paints, cpu);
     }
+    Goal("longest wait of input", worstDelay, "ms", "<= 50 ms", worstDelay <= 50);
 }
 
 void Pump(double ms)
@@ -218,12 +251,32 @@ int wmain(int argc, wchar_t** argv)
             first[i].push_back(Now() - start);
         }
     }
+    // The feedback page's first paint as the window has it: the images decoded on another
+    // thread while the window and its controls are made (about 0.2 s here; 0.1 s waited).
+    std::vector<double> firstAhead;
+    g_app.phase = PhaseFeedback;
+    for (int run = 0; run < std::min(repetitions, 10); ++run) {
+        ReleasePageArt();
+        PreparePageArt();
+        Sleep(100);
+        const double start = Now();
+        PaintWhole(window);
+        firstAhead.push_back(Now() - start);
+    }
+    std::sort(firstAhead.begin(), firstAhead.end());
     for (int i = 0; i < 3; ++i) {
         std::sort(first[i].begin(), first[i].end());
         char what[96];
         snprintf(what, sizeof what, "first paint of the %s page in a run", pages[i].name);
-        printf("  %-50s %8.3f ms median%s\n", what, first[i][first[i].size() / 2],
-               i == 0 ? " (images decoded, sky scaled)" : " (its layer composed)");
+        const double median = first[i][first[i].size() / 2];
+        if (i == 0) {
+            printf("  %-50s %8.3f ms median (images decoded, sky scaled)   goal <= 50 ms  %s\n", what, median,
+                   median <= 50 ? "met" : "MISSED");
+            printf("  %-50s %8.3f ms median (sky scaled)\n", "  the same, images decoded while the window is made",
+                   firstAhead[firstAhead.size() / 2]);
+        } else {
+            printf("  %-50s %8.3f ms median (its layer composed)\n", what, median);
+        }
     }
 
     // Ring frames.
@@ -243,22 +296,39 @@ int wmain(int argc, wchar_t** argv)
     for (int angle = 0; angle < 360; angle += kRingStepDegrees) PrepareRingFrame(window, angle);
     printf("  %-50s %8.1f ms for %d angles\n", "drawing the ring's frames ahead", Now() - warmStart,
            360 / kRingStepDegrees);
-    Report("ring frame (WM_PAINT of the ring's rectangle)", Measure(repetitions, [&](int) { paintRing(); },
-                                                                    [&](int) {
-                                                                        g_app.ringAngle =
-                                                                            (g_app.ringAngle + kRingStepDegrees) % 360;
-                                                                    }),
-           dpi <= 96 ? 2 : 4);
+    // The angles the ticks show (0, 4, 8, ...), all drawn ahead: what a tick's paint costs. Wall
+    // time and the UI thread's own CPU time apart: a paint that returns at once can still wait on
+    // the display (Wine hands the window's pixels to X when the thread goes idle, or at once when
+    // it never does, as in this loop without a pause).
+    g_app.ringAngle = 0;
+    double cpuSpent = 0;
+    const Timing kept = Measure(repetitions,
+                                [&](int) {
+                                    const double cpu0 = ThreadCpuMs();
+                                    paintRing();
+                                    cpuSpent += ThreadCpuMs() - cpu0;
+                                },
+                                [&](int) { g_app.ringAngle = (g_app.ringAngle + kRingStepDegrees) % 360; });
+    Report("ring frame (WM_PAINT of the ring's rectangle)", kept, dpi <= 96 ? 2 : 4);
+    printf("  %-50s %8.3f ms a paint (UI thread's CPU time, mean)\n", "", cpuSpent / repetitions);
 
     printf("\nThe program's message loop\n");
     g_app.ringAngle = 0;
     RunLoop("ring turning, its frames drawn ahead", seconds, true, true);
 
-    // Uninstall pressed as soon as the window opened: frames are drawn as the ring reaches them.
+    // What a user meets: a fresh window (images not decoded, nothing composed), its feedback page
+    // painted, the window drawing ahead as it does from its opening, and Uninstall pressed 0.5 s
+    // after the window appeared: the ring's first 2 s.
     ReleasePageArt();
+    g_app.phase = PhaseFeedback;
     g_app.ringAngle = 0;
+    PaintWhole(window);
     SetTimer(window, RingWarmUpTimer, kRingWarmUpPeriodMs, nullptr);
-    RunLoop("ring turning from the window's opening (first 2 s)", 2.0, true, false);
+    RunLoop("feedback page, the first 0.5 s", 0.5, false, false);
+    RunLoop("Uninstall pressed 0.5 s after the window appeared (first 2 s)", 2.0, true, true, [&] {
+        g_app.phase = PhaseUninstalling;
+        InvalidateRect(window, nullptr, FALSE);
+    });
     KillTimer(window, RingWarmUpTimer);
 
     g_app.phase = PhaseFeedback;

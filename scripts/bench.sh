@@ -2,8 +2,11 @@
 # Builds and runs the benchmark programs in a build tree's private Wine prefix under Xvfb, and
 # prints each figure next to its goal. Measures the shipped 32-bit build by default.
 # Usage: scripts/bench.sh [BUILD_DIR] [repetitions]   (default build/test-i686, 200)
+#   BUILD_DIR may be a 64-bit test tree (build/test-x86_64): the same sources measured as the
+#   64-bit twin, natively where 32-bit code only runs emulated (through qemu-user).
 #   LUMORA_BENCH_CACHE_FILES   cache files of the uninstall benchmark (default 20000)
 #   LUMORA_BENCH_ROUNDS        silent/windowed pairs of the uninstall benchmark (default 3)
+#   LUMORA_BENCH_STARTS        rounds of the start-up benchmark (default 7)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/test-i686}
@@ -15,12 +18,17 @@ fi
 build=$(cd "$build" && pwd)
 arch=$(sed -n 's/^LUMORA_ARCH:[A-Z]*=//p' "$build/CMakeCache.txt")
 "$root/scripts/build.sh" "$shipped" i686 -DLUMORA_TESTS=OFF
-cmake --build "$build" --target ui_bench ring_bench uninstall_bench -j"$(nproc)"
+cmake --build "$build" --target ui_bench ring_bench uninstall_bench startup_bench PlainWindow -j"$(nproc)"
 "$root/scripts/make-prefix.sh" "$build/wineprefix" "$arch"
 prefix=$build/wineprefix
 run() { xvfb-run -a -s "-screen 0 1280x1024x24" "$root/scripts/wine-exec" "$prefix" "$arch" "$@" 2>/dev/null; }
 
-echo "== Shipped binaries ($shipped, i686)"
+lane="$arch"
+if [ "$arch" = i686 ] && grep -qs '^enabled' /proc/sys/fs/binfmt_misc/qemu-i386; then
+    lane="i686, emulated through qemu-user"
+fi
+echo "== Measuring the $lane build in $build"
+echo; echo "== Shipped binaries ($shipped, i686)"
 for f in Uninstaller.exe Panorel.dll; do
     size=$(stat -c %s "$shipped/$f")
     debug=$(i686-w64-mingw32-objdump -h "$shipped/$f" | awk '$2 ~ /^\.debug/ {n++} END {print n+0}')
@@ -43,6 +51,8 @@ for dpi in 96 144; do
         run reg add "$dpi_key" /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null
     fi
     run "$build/tests/bin/ring_bench.exe" "$reps" 5
+    echo
+    run "$build/tests/bin/startup_bench.exe" "${LUMORA_BENCH_STARTS:-7}"
 done
 run reg delete "$dpi_key" /v LogPixels /f >/dev/null || true
 

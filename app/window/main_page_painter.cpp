@@ -1,14 +1,19 @@
 // The three pages of the main window: feedback, progress ring and thank-you.
 #include "app/window/main_page_painter.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <vector>
 
 #include "app/app_state.h"
+#include "base/debug_log.h"
 #include "base/format.h"
 #include "base/handles.h"
 #include "base/messages.h"
 #include "ui/back_buffer.h"
 #include "ui/dpi.h"
+#include "ui/image_transform.h"
 #include "ui/offscreen_surface.h"
 #include "ui/png_image.h"
 #include "ui/text.h"
@@ -22,9 +27,13 @@ constexpr Gdiplus::ARGB kDividerColor = 0xFFB8DDFF;
 constexpr float kRingLabelPoints = 17.0f;
 
 // The page's images, decoded once. A failed decode is not retried: the image stays undrawn,
-// as it would on every paint.
+// as it would on every paint. The sky and the ring are drawn scaled and turned by our own code
+// (ui/image_transform.h) from their pixels, read once.
 struct PageArt {
     PngImage background, logo, ring;
+    PixelImage sky, ringPixels;
+    bool ringLoaded = false;  // the ring is decoded when first needed: the feedback page shows none
+    double ringHole = 0;      // HoleRadius of the ring
 };
 
 // One composed layer and what it was composed for; a layer whose key differs is composed again.
@@ -52,22 +61,67 @@ struct PageCache {
     Layer base;      // the sky, scaled to the window
     Layer pages[3];  // feedback, uninstalling, finished: band, logo and texts over the base
     Layer frame;     // window-sized scratch surface in which ring frames are drawn and pages assembled
+    // The uninstalling page with the ring's label and without the ring, and whether the ring
+    // can be laid over it: true when no pixel of the label meets a pixel of the ring at any angle,
+    // so that page, ring, label in that order and page, label, ring give the same pixels.
+    Layer labelled;
+    bool ringOverLabel = false;
     // The ring's rectangle as it shows at each angle (page, ring and label), drawn once per angle
-    // for the uninstalling page's key: rotating the image is most of a frame's cost.
+    // for the uninstalling page's key.
     LayerKey ringKey;
     std::unique_ptr<OffscreenSurface> ringFrames[360];
+    // Decoding the feedback page's images, started by PreparePageArt; the first paint waits for it.
+    HANDLE artThread = nullptr;
 };
 PageCache* g_cache = nullptr;
+
+// The images the feedback page shows: the sky (its pixels read too) and the logo.
+void LoadPageImages(PageArt& art)
+{
+    LoadPngResource(art.background, kBackgroundImage);
+    LoadPngResource(art.logo, kLogoImage);
+    ReadPixelImage(art.background.bitmap(), art.sky);
+}
+
+DWORD WINAPI LoadPageImagesThread(void* art)
+{
+    try {
+        LoadPageImages(*static_cast<PageArt*>(art));
+    } catch (...) {
+        DebugLog(L"LoadPageImagesThread: the page's images cannot be decoded");  // the paint then draws without them
+    }
+    return 0;
+}
+
+// Waits for the decoding begun ahead, if any.
+void FinishPageImages(PageCache& cache)
+{
+    if (!cache.artThread) return;
+    WaitForSingleObject(cache.artThread, INFINITE);
+    CloseHandle(cache.artThread);
+    cache.artThread = nullptr;
+}
 
 PageCache& Cache()
 {
     if (!g_cache) {
         g_cache = new PageCache();
-        LoadPngResource(g_cache->art.background, kBackgroundImage);
-        LoadPngResource(g_cache->art.logo, kLogoImage);
-        LoadPngResource(g_cache->art.ring, kRingImage);
+        LoadPageImages(g_cache->art);
     }
+    FinishPageImages(*g_cache);
     return *g_cache;
+}
+
+double HoleRadius(const PixelImage& image);
+
+// The ring's image, decoded and read on its first use.
+void LoadRing(PageArt& art)
+{
+    if (art.ringLoaded) return;
+    art.ringLoaded = true;
+    LoadPngResource(art.ring, kRingImage);
+    ReadPixelImage(art.ring.bitmap(), art.ringPixels);
+    art.ringHole = HoleRadius(art.ringPixels);
 }
 
 Layer& PageLayer(PageCache& cache, int32_t phase)
@@ -118,9 +172,16 @@ void ApplyLateSettings(Gdiplus::Graphics& graphics)
     graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
 }
 
-void DrawBackground(Gdiplus::Graphics& graphics, const PageArt& art, const WindowDpi* dpi, const Rect& cr)
+// The sky scaled to the window's width and 404 units: the first thing on a fresh surface.
+void DrawBackground(HDC dc, const PageArt& art, const WindowDpi* dpi, const Rect& cr)
 {
-    DrawWholeImage(graphics, art.background, Rect{cr.x, cr.y, cr.width, ScaleY(dpi, 404)}.ToRectF());
+    const Rect sky{cr.x, cr.y, cr.width, ScaleY(dpi, 404)};
+    ImagePlacement placement;
+    placement.centerX = sky.x + sky.width / 2.0;
+    placement.centerY = sky.y + sky.height / 2.0;
+    placement.width = sky.width;
+    placement.height = sky.height;
+    DrawImagePlaced(dc, cr, art.sky, placement);
 }
 
 void DrawFeedbackTexts(Gdiplus::Graphics& graphics, const WindowDpi* dpi, const Rect& cr)
@@ -173,22 +234,38 @@ void DrawPageStatic(Gdiplus::Graphics& graphics, const PageArt& art, const Windo
     }
 }
 
-// The ring turned by angle and its label, over whatever the surface holds, with the late settings.
-void DrawRing(Gdiplus::Graphics& graphics, const PageArt& art, const WindowDpi* dpi, const Rect& r, int32_t angle,
-              const Gdiplus::Font* labelFont)
+// The ring turned by angle about the centre of r, over whatever the surface holds.
+void DrawRingImage(HDC dc, const PageArt& art, const WindowDpi* dpi, const Rect& r, int32_t angle)
 {
-    if (!art.ring.Empty()) {
-        graphics.TranslateTransform(static_cast<Gdiplus::REAL>(r.x + r.width / 2),
-                                    static_cast<Gdiplus::REAL>(r.y + r.height / 2));
-        graphics.RotateTransform(static_cast<Gdiplus::REAL>(angle));
-        int w = ScaleX(dpi, 148);
-        int h = ScaleY(dpi, 148);
-        DrawWholeImage(graphics, art.ring, Rect{-w / 2, -h / 2, w, h}.ToRectF());
-        graphics.ResetTransform();
-    }
+    // The image's corner half its size (whole pixels) before the rectangle's centre (whole pixels).
+    const int w = ScaleX(dpi, 148), h = ScaleY(dpi, 148);
+    ImagePlacement placement;
+    placement.centerX = r.x + r.width / 2 - w / 2 + w / 2.0;
+    placement.centerY = r.y + r.height / 2 - h / 2 + h / 2.0;
+    placement.width = w;
+    placement.height = h;
+    placement.degrees = angle;
+    DrawImagePlaced(dc, r, art.ringPixels, placement);
+}
+
+// The ring's label over whatever the surface holds: the page's settings and the late ones.
+void DrawRingLabel(HDC dc, const Rect& r)
+{
+    Gdiplus::Graphics graphics(dc);
+    ApplyPageSettings(graphics);
+    ApplyLateSettings(graphics);
     graphics.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
     graphics.SetCompositingMode(Gdiplus::CompositingModeSourceOver);
-    DrawTextIn(graphics, Translate(L"Uninstalling"), labelFont, r.ToRectF(), kWhite, AlignCenter, AlignCenter);
+    std::unique_ptr<Gdiplus::Font> font = CreateUiFont(UiFontFamilyName(), kRingLabelPoints, 0);
+    DrawTextIn(graphics, Translate(L"Uninstalling"), font.get(), r.ToRectF(), kWhite, AlignCenter, AlignCenter);
+    graphics.Flush(Gdiplus::FlushIntentionSync);
+}
+
+// The ring turned by angle and its label on top.
+void DrawRing(HDC dc, const PageArt& art, const WindowDpi* dpi, const Rect& r, int32_t angle)
+{
+    DrawRingImage(dc, art, dpi, r, angle);
+    DrawRingLabel(dc, r);
 }
 
 LayerKey KeyFor(HWND window, const Rect& cr, const WindowDpi* dpi, int32_t phase)
@@ -213,10 +290,7 @@ const OffscreenSurface* BaseLayer(PageCache& cache, HWND window, const Rect& cr,
     if (!(layer.key == key) || layer.surface.Empty()) {
         layer.key = LayerKey{};
         if (!layer.surface.Create(window, cr.width, cr.height)) return nullptr;
-        Gdiplus::Graphics graphics(layer.surface.dc());
-        ApplyPageSettings(graphics);
-        DrawBackground(graphics, cache.art, dpi, cr);
-        graphics.Flush(Gdiplus::FlushIntentionSync);
+        DrawBackground(layer.surface.dc(), cache.art, dpi, cr);
         layer.key = key;
     }
     return &layer.surface;
@@ -266,9 +340,71 @@ int NormalAngle(int32_t angle)
     return ((angle % 360) + 360) % 360;
 }
 
+// The smallest distance, in the image's pixels, from its centre to a pixel that is not fully
+// transparent (pixels at whole points, as ui/image_transform.h samples them): the ring's hole.
+double HoleRadius(const PixelImage& image)
+{
+    double best = 1e9;
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            if (!(image.pixels[static_cast<size_t>(y) * image.width + x] >> 24)) continue;
+            const double dx = x - image.width / 2.0, dy = y - image.height / 2.0;  // pixels sit at whole points
+            best = std::min(best, dx * dx + dy * dy);
+        }
+    }
+    return std::sqrt(best);
+}
+
+// Whether the label's pixels (where labelled differs from page) all lie inside the ring's hole,
+// where no angle of the ring draws: a bilinear sample reaches less than 1.5 image pixels.
+bool LabelInsideHole(const PageArt& art, const WindowDpi* dpi, const Rect& ring, const std::vector<uint32_t>& page,
+                     const std::vector<uint32_t>& labelled)
+{
+    if (art.ringPixels.Empty() || page.size() != labelled.size() || page.empty()) return false;
+    // The label's pixels against the hole's edge, in the window's pixels.
+    const double w = ScaleX(dpi, 148), h = ScaleY(dpi, 148);
+    const double centerX = ring.width / 2 - ScaleX(dpi, 148) / 2 + w / 2.0;
+    const double centerY = ring.height / 2 - ScaleY(dpi, 148) / 2 + h / 2.0;
+    const double perPixel = std::max(art.ringPixels.width / w, art.ringPixels.height / h);
+    const double reach = art.ringHole - 1.5;
+    if (reach <= 0) return false;
+    const double limit = reach * reach / (perPixel * perPixel);  // squared, in target pixels
+    for (int y = 0; y < ring.height; ++y) {
+        for (int x = 0; x < ring.width; ++x) {
+            const size_t i = static_cast<size_t>(y) * ring.width + x;
+            if (((page[i] ^ labelled[i]) & 0x00FFFFFF) == 0) continue;
+            const double dx = x - centerX, dy = y - centerY;
+            if (dx * dx + dy * dy >= limit) return false;
+        }
+    }
+    return true;
+}
+
+// The uninstalling page with the ring's label and without the ring, composed when missing or
+// stale; decides whether ring frames may lay the ring over it.
+const OffscreenSurface* LabelledPage(PageCache& cache, HWND window, const Rect& cr, const WindowDpi* dpi)
+{
+    const LayerKey key = KeyFor(window, cr, dpi, PhaseUninstalling);
+    Layer& layer = cache.labelled;
+    if (layer.key == key && !layer.surface.Empty()) return &layer.surface;
+
+    layer.key = LayerKey{};
+    LoadRing(cache.art);
+    const OffscreenSurface* page = StaticPage(cache, window, cr, dpi, PhaseUninstalling);
+    if (!page || !layer.surface.Create(window, cr.width, cr.height)) return nullptr;
+    const Rect ring = RingRectOf(window);
+    layer.surface.CopyFrom(*page, cr);
+    DrawRingLabel(layer.surface.dc(), ring);
+    cache.ringOverLabel = LabelInsideHole(cache.art, dpi, ring, ReadDcPixels(page->dc(), ring),
+                                          ReadDcPixels(layer.surface.dc(), ring));
+    layer.key = key;
+    return &layer.surface;
+}
+
 // The ring's rectangle at this angle, drawn when missing: the uninstalling page's pixels with the
 // ring and its label on top, drawn in window coordinates so that every pixel lands where the
-// one-pass paint puts it. Null when no surface can be made.
+// one-pass paint puts it. Where the label lies in the ring's hole the ring is laid over the
+// labelled page, which gives the same pixels without drawing text. Null when no surface can be made.
 const OffscreenSurface* RingFrame(PageCache& cache, HWND window, const Rect& cr, const WindowDpi* dpi, int32_t angle)
 {
     const LayerKey key = KeyFor(window, cr, dpi, PhaseUninstalling);
@@ -279,19 +415,18 @@ const OffscreenSurface* RingFrame(PageCache& cache, HWND window, const Rect& cr,
     std::unique_ptr<OffscreenSurface>& slot = cache.ringFrames[NormalAngle(angle)];
     if (slot) return slot.get();
 
+    const OffscreenSurface* labelled = LabelledPage(cache, window, cr, dpi);
     const OffscreenSurface* page = StaticPage(cache, window, cr, dpi, PhaseUninstalling);
-    OffscreenSurface* scratch = page ? FrameSurface(cache, window, cr) : nullptr;
+    OffscreenSurface* scratch = page && labelled ? FrameSurface(cache, window, cr) : nullptr;
     auto frame = std::make_unique<OffscreenSurface>();
     const Rect ring = RingRectOf(window);
     if (!scratch || !frame->Create(window, ring.width, ring.height)) return nullptr;
-    scratch->CopyFrom(*page, ring);
-    {
-        Gdiplus::Graphics graphics(scratch->dc());
-        ApplyPageSettings(graphics);
-        ApplyLateSettings(graphics);
-        std::unique_ptr<Gdiplus::Font> font = CreateUiFont(UiFontFamilyName(), kRingLabelPoints, 0);
-        DrawRing(graphics, cache.art, dpi, ring, angle, font.get());
-        graphics.Flush(Gdiplus::FlushIntentionSync);
+    if (cache.ringOverLabel) {
+        scratch->CopyFrom(*labelled, ring);
+        DrawRingImage(scratch->dc(), cache.art, dpi, ring, angle);
+    } else {
+        scratch->CopyFrom(*page, ring);
+        DrawRing(scratch->dc(), cache.art, dpi, ring, angle);
     }
     scratch->CopyTo(frame->dc(), Rect{0, 0, ring.width, ring.height}, ring.x, ring.y);
     slot = std::move(frame);
@@ -325,18 +460,18 @@ void PaintWholePage(HWND window, HDC target, const PageView& view)
     PageCache& cache = Cache();
 
     BackBuffer buffer(window, cr);
+    DrawBackground(buffer.dc(), cache.art, dpi, cr);
     {
         Gdiplus::Graphics graphics(buffer.dc());
         ApplyPageSettings(graphics);
-        DrawBackground(graphics, cache.art, dpi, cr);
         DrawPageStatic(graphics, cache.art, dpi, cr, view.phase);
-        if (view.phase == PhaseUninstalling) {
-            std::unique_ptr<Gdiplus::Font> font = CreateUiFont(UiFontFamilyName(), kRingLabelPoints, 0);
-            DrawRing(graphics, cache.art, dpi, RingRectOf(window), view.ringAngle, font.get());
-        }
         graphics.Flush(Gdiplus::FlushIntentionSync);
-        buffer.Blit(target);
     }
+    if (view.phase == PhaseUninstalling) {
+        LoadRing(cache.art);
+        DrawRing(buffer.dc(), cache.art, dpi, RingRectOf(window), view.ringAngle);
+    }
+    buffer.Blit(target);
 }
 
 void PaintPage(HWND window, HDC paintDc, const RECT& dirty, const PageView& view)
@@ -391,8 +526,17 @@ bool PrepareRingFrame(HWND window, int32_t angle)
     return RingFrame(cache, window, cr, dpi, angle) != nullptr;
 }
 
+void PreparePageArt()
+{
+    if (g_cache) return;
+    g_cache = new PageCache();
+    g_cache->artThread = CreateThread(nullptr, 0, LoadPageImagesThread, &g_cache->art, 0, nullptr);
+    if (!g_cache->artThread) LoadPageImages(g_cache->art);
+}
+
 void ReleasePageArt()
 {
+    if (g_cache) FinishPageImages(*g_cache);
     delete g_cache;
     g_cache = nullptr;
 }

@@ -6,7 +6,8 @@
 // are kept across paints; the sky is scaled into a base layer once per size and DPI; each page
 // (band, logo and texts over a copy of the base) is composed once per size, DPI and language;
 // the ring's rectangle (page, turned ring and label) is drawn once per angle; and a paint copies
-// only its dirty rectangle. A ring tick therefore copies just the ring's rectangle.
+// only its dirty rectangle. A ring tick therefore copies just the ring's rectangle. The sky is
+// scaled and the ring turned by our own code (ui/image_transform.h), in the one-pass paint too.
 #include <windows.h>
 #include <cstdint>
 
@@ -31,6 +32,9 @@ void PaintWholePage(HWND window, HDC target, const PageView& view);
 // Draws the ring's frame for this angle ahead of its tick (in idle time). True when it drew
 // one; false when the frame was already there or cannot be made.
 bool PrepareRingFrame(HWND window, int32_t angle);
+// Starts decoding the feedback page's images on another thread, so that they are ready when the
+// window's first paint needs them (the window's controls are made meanwhile). Needs GDI+ running.
+void PreparePageArt();
 // Drops the decoded images and every composed layer; the next paint decodes and composes
 // again. Called when the window goes, and wherever the art would change.
 void ReleasePageArt();

@@ -212,6 +212,7 @@ bool OpenMainWindow()
         return false;
     }
 
+    PreparePageArt();  // decoded while the window and its controls are made
     CreateMainWindow();
     if (!g_app.mainWindow) return false;
     CenterMainWindow(g_app.mainWindow);

@@ -274,7 +274,11 @@ TEST_F(AccessibilityTest, KeyboardOnlyUninstallIsAnnouncedPageByPage)
     HWND main = window.hwnd();
     EventRecorder events(m_program.Id());
     ASSERT_TRUE(events.Hooked());
-    const std::vector<Element> shown = Visible(ReadChildren(main));
+    const std::vector<Element> all = ReadChildren(main);
+    ASSERT_EQ(all.size(), static_cast<size_t>(kChildCount));
+    HWND closeCross = all[0].window, completed = all[kChildCount - 1].window;
+    ASSERT_TRUE(closeCross && completed);
+    const std::vector<Element> shown = Visible(all);
     HWND reason2 = ControlNamed(shown, L"Can't copy, paste");
     HWND reason4 = ControlNamed(shown, L"No function I need");
     HWND keepCache = ControlNamed(shown, L"Keep cached files");
@@ -312,26 +316,27 @@ TEST_F(AccessibilityTest, KeyboardOnlyUninstallIsAnnouncedPageByPage)
     for (long child : kFeedbackTextChildren)
         EXPECT_GE(events.Find(EVENT_OBJECT_HIDE, main, OBJID_CLIENT, child), 0) << "feedback text " << child;
 
-    // The thank-you page: its text and its button, which has the focus; the ring is no longer busy.
-    std::vector<Element> finished;
-    HWND completed = nullptr;
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-            finished = Visible(ReadChildren(main));
-            completed = ControlNamed(finished, L"Uninstallation completed");
-            return completed && FocusOf(main) == completed;
-        },
-        60000))
-        << Describe(finished);
-    ASSERT_EQ(finished.size(), 3u) << Describe(finished);
-    EXPECT_EQ(finished[0].name, Translate(L"Close"));
-    EXPECT_EQ(finished[1].name, Translate(L"Thank you for your support and look forward to our next meeting."));
-    EXPECT_EQ(finished[2].window, completed);
-    EXPECT_TRUE(finished[2].state & STATE_SYSTEM_FOCUSED);
+    // The thank-you page, which closes itself a second after it came: its button takes the focus
+    // (announced by the system); then its text, its button and the cross are read one by one.
+    ASSERT_TRUE(events.WaitFor(EVENT_OBJECT_FOCUS, completed, OBJID_CLIENT, CHILDID_SELF, 60000))
+        << "the thank-you page's button never took the focus";
+    IAccessible* client = ClientObject(main);
+    ASSERT_TRUE(client);
+    const Element thanks = Read(client, kThankYouChild);
+    const Element ringAfter = Read(client, kProgressChild);
+    client->Release();
+    const Element button = ReadWindow(completed);
+    EXPECT_TRUE(PumpUntil([&] { return !(StateOf(closeCross) & STATE_SYSTEM_INVISIBLE); }, 2000))
+        << "the cross is shown with the button";
+    EXPECT_EQ(thanks.name, Translate(L"Thank you for your support and look forward to our next meeting."));
+    EXPECT_TRUE(thanks.Visible());
+    EXPECT_EQ(button.name, Translate(L"Uninstallation completed"));
+    EXPECT_TRUE(button.state & STATE_SYSTEM_FOCUSED);
+    EXPECT_FALSE(ringAfter.state & STATE_SYSTEM_BUSY);
+    EXPECT_TRUE(ringAfter.state & STATE_SYSTEM_INVISIBLE);
     EXPECT_TRUE(events.WaitFor(EVENT_OBJECT_STATECHANGE, main, OBJID_CLIENT, kProgressChild, 3000))
         << "the end of the busy state is announced";
     EXPECT_GE(events.Find(EVENT_OBJECT_SHOW, main, OBJID_CLIENT, kThankYouChild), 0);
-    EXPECT_GE(events.Find(EVENT_OBJECT_FOCUS, completed, OBJID_CLIENT, CHILDID_SELF), 0);
 
     DWORD exitCode = 99;
     ASSERT_TRUE(m_program.WaitForExit(15000, &exitCode));

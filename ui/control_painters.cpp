@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/handles.h"
 #include "base/messages.h"
 #include "base/strings.h"
 #include "ui/dpi.h"
@@ -30,7 +31,7 @@ void FillBackground(Gdiplus::Graphics& graphics, ARGB color, const Rect& rect)
 }
 
 // A pen made with width 1 and then set to 2 units: half of it falls outside and is clipped.
-void DrawBorder(Gdiplus::Graphics& graphics, const SkinControl& control, ARGB color, const Rect& rect)
+void DrawBorder(Gdiplus::Graphics& graphics, const ControlPaint& control, ARGB color, const Rect& rect)
 {
     if (color == 0) return;
     Gdiplus::Pen pen(Gdiplus::Color(color), 1.0f);
@@ -39,7 +40,7 @@ void DrawBorder(Gdiplus::Graphics& graphics, const SkinControl& control, ARGB co
 }
 
 // The caption layout rectangle: the control's rectangle moved by the text offsets.
-RectF CaptionLayout(const SkinControl& control, const Rect& rect)
+RectF CaptionLayout(const ControlPaint& control, const Rect& rect)
 {
     RectF layout = rect.ToRectF();
     layout.X += F(control.textOffsetX);
@@ -47,24 +48,26 @@ RectF CaptionLayout(const SkinControl& control, const Rect& rect)
     return layout;
 }
 
-int CaptionAlign(SkinControl& control, int kindDefault)
+// The control's alignment, or the kind's default, which the outcome then hands to the control.
+int CaptionAlign(const ControlPaint& control, int kindDefault, PaintOutcome& outcome)
 {
-    if (control.textAlign == -1) control.textAlign = kindDefault;
-    return control.textAlign;
+    if (control.textAlign != -1) return control.textAlign;
+    outcome.textAlign = kindDefault;
+    return kindDefault;
 }
 
-std::unique_ptr<Gdiplus::Font> CaptionFont(const SkinControl& control)
+std::unique_ptr<Gdiplus::Font> CaptionFont(const ControlPaint& control)
 {
-    return CreateUiFont(control.fontName.get(), F(control.fontSize), control.fontStyle);
+    return CreateUiFont(control.fontName, F(control.fontSize), control.fontStyle);
 }
 
-UniqueWStr TranslatedCaption(const SkinControl& control)
+UniqueWStr TranslatedCaption(const ControlPaint& control)
 {
     if (!control.caption) return nullptr;
-    return UniqueWStr(WStrDup(Translate(control.caption.get())));
+    return UniqueWStr(WStrDup(Translate(control.caption)));
 }
 
-void DrawCaption(Gdiplus::Graphics& graphics, const SkinControl& control, const wchar_t* text, ARGB color,
+void DrawCaption(Gdiplus::Graphics& graphics, const ControlPaint& control, const wchar_t* text, ARGB color,
                  const RectF& layout, int align)
 {
     if (!text || color == 0) return;
@@ -73,24 +76,41 @@ void DrawCaption(Gdiplus::Graphics& graphics, const SkinControl& control, const 
 }
 
 // The icon edge of the icon kinds: iconSize units when set, else the given default.
-int32_t IconEdge(const SkinControl& control, int32_t defaultPixels)
+int32_t IconEdge(const ControlPaint& control, int32_t defaultPixels)
 {
     return control.iconSize > 0 ? ScaleX(control.window, control.iconSize) : defaultPixels;
 }
 }  // namespace
 
-void PaintButton(Gdiplus::Graphics& graphics, SkinControl& control, const StateColors& colors, const Rect& rect)
+void DrawStrip(Gdiplus::Graphics& graphics, const ControlPaint& control, const Rect& destination)
 {
-    FillBackground(graphics, colors.background, rect);
-    control.DrawStripFrame(graphics, rect);
-    DrawBorder(graphics, control, colors.border, rect);
-    UniqueWStr text = TranslatedCaption(control);
-    if (text) DrawCaption(graphics, control, text.get(), colors.text, CaptionLayout(control, rect),
-                          CaptionAlign(control, Gdiplus::StringAlignmentCenter));
+    const StripFrame& strip = control.strip;
+    if (!strip.bitmap) return;
+    BeginRotation(control.rotation, graphics, destination);
+    Gdiplus::PixelOffsetMode previous = graphics.GetPixelOffsetMode();
+    graphics.SetPixelOffsetMode(control.defaultPixelOffset ? Gdiplus::PixelOffsetModeDefault
+                                                           : Gdiplus::PixelOffsetModeHalf);
+    graphics.DrawImage(strip.bitmap, destination.ToRectF(), 0.0f, F(strip.top), F(strip.width), F(strip.height),
+                       Gdiplus::UnitPixel);
+    graphics.SetPixelOffsetMode(previous);
+    EndRotation(control.rotation, graphics);
 }
 
-void PaintIconButton(Gdiplus::Graphics& graphics, SkinControl& control, const StateColors& colors,
-                     const Rect& rect)
+PaintOutcome PaintButton(Gdiplus::Graphics& graphics, const ControlPaint& control, const StateColors& colors,
+                         const Rect& rect)
+{
+    FillBackground(graphics, colors.background, rect);
+    DrawStrip(graphics, control, rect);
+    DrawBorder(graphics, control, colors.border, rect);
+    PaintOutcome outcome;
+    UniqueWStr text = TranslatedCaption(control);
+    if (text) DrawCaption(graphics, control, text.get(), colors.text, CaptionLayout(control, rect),
+                          CaptionAlign(control, Gdiplus::StringAlignmentCenter, outcome));
+    return outcome;
+}
+
+PaintOutcome PaintIconButton(Gdiplus::Graphics& graphics, const ControlPaint& control, const StateColors& colors,
+                             const Rect& rect)
 {
     int32_t s = IconEdge(control, ScaleX(control.window, 16));
     Rect icon{(rect.width - s) / 2, (rect.height - s) / 2, s, s};
@@ -103,48 +123,53 @@ void PaintIconButton(Gdiplus::Graphics& graphics, SkinControl& control, const St
             FillBackground(graphics, colors.background, rect);
         }
     }
-    control.DrawStripFrame(graphics, icon);
+    DrawStrip(graphics, control, icon);
     DrawBorder(graphics, control, colors.border, rect);
+    return {};
 }
 
-void PaintIconAboveText(Gdiplus::Graphics& graphics, SkinControl& control, const StateColors& colors,
-                        const Rect& rect)
+PaintOutcome PaintIconAboveText(Gdiplus::Graphics& graphics, const ControlPaint& control, const StateColors& colors,
+                                const Rect& rect)
 {
     HWND window = control.window;
     int32_t s = IconEdge(control, ScaleX(window, 16));
     Rect icon{(rect.width - s) / 2, ScaleY(window, 6), s, s};
     FillBackground(graphics, colors.background, rect);
-    control.DrawStripFrame(graphics, icon);
+    DrawStrip(graphics, control, icon);
     DrawBorder(graphics, control, colors.border, rect);
+    PaintOutcome outcome;
     UniqueWStr text = TranslatedCaption(control);
-    if (!text) return;
+    if (!text) return outcome;
     RectF layout(F(rect.x), F(ScaleY(window, 22)), F(rect.width), F(ScaleY(window, 22)));
     layout.X += F(control.textOffsetX);
     layout.Y += F(control.textOffsetY);
     DrawCaption(graphics, control, text.get(), colors.text, layout,
-                CaptionAlign(control, Gdiplus::StringAlignmentCenter));
+                CaptionAlign(control, Gdiplus::StringAlignmentCenter, outcome));
+    return outcome;
 }
 
-void PaintIconBesideText(Gdiplus::Graphics& graphics, SkinControl& control, const StateColors& colors,
-                         const Rect& rect)
+PaintOutcome PaintIconBesideText(Gdiplus::Graphics& graphics, const ControlPaint& control, const StateColors& colors,
+                                 const Rect& rect)
 {
     HWND window = control.window;
     int32_t s = IconEdge(control, rect.height);
     int32_t m = (rect.height - s) / 2;
     FillBackground(graphics, colors.background, rect);
-    control.DrawStripFrame(graphics, Rect{m, m, s, s});
+    DrawStrip(graphics, control, Rect{m, m, s, s});
     DrawBorder(graphics, control, colors.border, rect);
+    PaintOutcome outcome;
     UniqueWStr text = TranslatedCaption(control);
-    if (!text || text.get()[0] == L'\0') return;
+    if (!text || text.get()[0] == L'\0') return outcome;
     int32_t width = rect.width - (m + s) - ScaleX(window, 3);
     if (control.kind == KindSplitButton) width = width - ScaleX(window, kSplitArrowUnits) + ScaleX(window, 6);
     RectF layout(F(m + s + control.textOffsetX), F(rect.y + control.textOffsetY), F(width), F(rect.height));
     DrawCaption(graphics, control, text.get(), colors.text, layout,
-                CaptionAlign(control, Gdiplus::StringAlignmentCenter));
+                CaptionAlign(control, Gdiplus::StringAlignmentCenter, outcome));
+    return outcome;
 }
 
-void PaintSplitButton(Gdiplus::Graphics& graphics, SkinControl& control, const StateColors& colors,
-                      const Rect& rect)
+PaintOutcome PaintSplitButton(Gdiplus::Graphics& graphics, const ControlPaint& control, const StateColors& colors,
+                              const Rect& rect)
 {
     HWND window = control.window;
     const ColorSet& set = control.colors;
@@ -156,22 +181,22 @@ void PaintSplitButton(Gdiplus::Graphics& graphics, SkinControl& control, const S
         arrowBack = (control.hovered && control.arrowHot) ? set.backHover : base;
     }
     StateColors mainColors{colors.text, mainBack, colors.border};
-    PaintIconBesideText(graphics, control, mainColors, rect);
+    PaintOutcome outcome = PaintIconBesideText(graphics, control, mainColors, rect);
 
     int32_t arrowWidth = ScaleX(window, kSplitArrowUnits);
     if (control.hovered) FillBackground(graphics, arrowBack, Rect{rect.width - arrowWidth, rect.y, arrowWidth, rect.height});
 
-    if (control.arrowImage.Empty()) LoadPngResource(control.arrowImage, 217);
-    if (!control.arrowImage.Empty()) {
-        int frameHeight = control.arrowImage.Height() / 3;
+    const PngImage* arrow = control.arrowImage;
+    if (arrow && !arrow->Empty()) {
+        int frameHeight = arrow->Height() / 3;
         int frame = control.enabled ? 0 : 2;
         RectF target(F(rect.width - ScaleX(window, 10) - ScaleX(window, 4)),
                      F(rect.height - ScaleY(window, 10)) * 0.5f, F(ScaleX(window, 10)), F(ScaleY(window, 10)));
         Gdiplus::PixelOffsetMode previous = graphics.GetPixelOffsetMode();
         graphics.SetPixelOffsetMode(control.defaultPixelOffset ? Gdiplus::PixelOffsetModeDefault
                                                                : Gdiplus::PixelOffsetModeHalf);
-        graphics.DrawImage(control.arrowImage.bitmap(), target, 0.0f, F(frame * frameHeight),
-                           F(control.arrowImage.Width()), F(frameHeight), Gdiplus::UnitPixel);
+        graphics.DrawImage(arrow->bitmap(), target, 0.0f, F(frame * frameHeight), F(arrow->Width()),
+                           F(frameHeight), Gdiplus::UnitPixel);
         graphics.SetPixelOffsetMode(previous);
     }
 
@@ -179,13 +204,15 @@ void PaintSplitButton(Gdiplus::Graphics& graphics, SkinControl& control, const S
         Gdiplus::Pen pen(Gdiplus::Color(set.checkedLine), 2.0f);
         graphics.DrawLine(&pen, 0, rect.height - 2, rect.width, rect.height - 2);
     }
+    return outcome;
 }
 
-void PaintGlyph(Gdiplus::Graphics& graphics, SkinControl& control, const StateColors& colors, const Rect& rect)
+PaintOutcome PaintGlyph(Gdiplus::Graphics& graphics, const ControlPaint& control, const StateColors& colors,
+                        const Rect& rect)
 {
     HWND window = control.window;
     FillBackground(graphics, colors.background, rect);
-    if (colors.text == 0) return;
+    if (colors.text == 0) return {};
     Gdiplus::Pen pen(Gdiplus::Color(colors.text), 1.0f);
     pen.SetWidth(F(ScaleX(window, 2)));
     pen.SetStartCap(Gdiplus::LineCapRound);
@@ -211,29 +238,29 @@ void PaintGlyph(Gdiplus::Graphics& graphics, SkinControl& control, const StateCo
         graphics.DrawLine(&pen, left, cy, right, cy);
         break;
     case KindChevronGlyph: {
-        BeginRotation(control, graphics, rect);
+        BeginRotation(control.rotation, graphics, rect);
         int32_t q = rect.height / 4;
         graphics.DrawLine(&pen, left, bottom - q, cx, top + q);  // pointing up before rotation
         graphics.DrawLine(&pen, cx, top + q, right, bottom - q);
-        EndRotation(control, graphics);
+        EndRotation(control.rotation, graphics);
         break;
     }
     default:
         break;
     }
+    return {};
 }
 
-wchar_t* CheckBoxText(const SkinControl& control)
+wchar_t* CheckBoxText(const ControlPaint& control)
 {
-    const wchar_t* source = control.caption ? Translate(control.caption.get()) : L"";
+    const wchar_t* source = control.caption ? Translate(control.caption) : L"";
     size_t length = WStrLength(source);
-    if (control.cutChar && control.cutChar.get()[0] != L'\0') {
-        if (const wchar_t* cut = wcschr(source, control.cutChar.get()[0])) length = static_cast<size_t>(cut - source);
+    if (control.cutChar && control.cutChar[0] != L'\0') {
+        if (const wchar_t* cut = wcschr(source, control.cutChar[0])) length = static_cast<size_t>(cut - source);
     }
     std::wstring text(source, length);
-    const wchar_t* strip = control.stripChars.Text();
-    for (uint32_t i = 0; i < control.stripChars.Length(); ++i) {
-        wchar_t unit = strip[i];
+    for (uint32_t i = 0; i < control.stripCharsLength; ++i) {
+        wchar_t unit = control.stripChars[i];
         std::wstring kept;
         for (wchar_t c : text) {
             if (c != unit) kept.push_back(c);
@@ -243,16 +270,17 @@ wchar_t* CheckBoxText(const SkinControl& control)
     return WStrDup(text.c_str());
 }
 
-void PaintCheckBox(Gdiplus::Graphics& graphics, SkinControl& control, const StateColors& colors,
-                   const Rect& rect)
+PaintOutcome PaintCheckBox(Gdiplus::Graphics& graphics, const ControlPaint& control, const StateColors& colors,
+                           const Rect& rect)
 {
     HWND window = control.window;
     FillBackground(graphics, colors.background, rect);
-    control.DrawStripFrame(graphics, Rect{rect.x, ScaleY(window, 2), ScaleX(window, 14), ScaleY(window, 14)});
+    DrawStrip(graphics, control, Rect{rect.x, ScaleY(window, 2), ScaleX(window, 14), ScaleY(window, 14)});
 
     RectF layout(F(ScaleX(window, 17) + control.textOffsetX), F(rect.y + control.textOffsetY), F(rect.width),
                  F(rect.height));
-    int align = CaptionAlign(control, Gdiplus::StringAlignmentNear);
+    PaintOutcome outcome;
+    int align = CaptionAlign(control, Gdiplus::StringAlignmentNear, outcome);
     UniqueWStr text(CheckBoxText(control));
     auto font = CaptionFont(control);
     bool drawText = control.caption && colors.text != 0;
@@ -279,40 +307,40 @@ void PaintCheckBox(Gdiplus::Graphics& graphics, SkinControl& control, const Stat
         DrawTextIn(graphics, text.get(), font.get(), layout, colors.text, align, Gdiplus::StringAlignmentCenter);
     }
 
-    if (control.autoSize && (control.autoSizeRect.width == 0 || control.autoSizeRect.height == 0)) {
-        // First paint: narrow the control to its caption (box, gap, text and some slack).
-        control.autoSizeRect = ChildRectInParent(window);
+    if (control.autoSizePending) {
+        // First paint: the control narrows itself to its caption (box, gap, text and some slack).
         if (columns) {
-            control.autoSizeRect.width = static_cast<int32_t>(layout.Width);
+            outcome.autoSizeWidth = static_cast<int32_t>(layout.Width);
         } else {
             RectF box = MeasureText(graphics, text.get(), font.get());
-            control.autoSizeRect.width = static_cast<int32_t>(box.Width) + static_cast<int32_t>(layout.Height);
+            outcome.autoSizeWidth = static_cast<int32_t>(box.Width) + static_cast<int32_t>(layout.Height);
         }
-        const Rect& r = control.autoSizeRect;
-        MoveWindow(window, r.x, r.y, r.width, r.height, TRUE);
     }
+    return outcome;
 }
 
-void PaintCheckBoxAfterText(Gdiplus::Graphics& graphics, SkinControl& control, const StateColors& colors,
-                            const Rect& rect)
+PaintOutcome PaintCheckBoxAfterText(Gdiplus::Graphics& graphics, const ControlPaint& control, const StateColors& colors,
+                                    const Rect& rect)
 {
     HWND window = control.window;
     UniqueWStr text = TranslatedCaption(control);
     auto font = CaptionFont(control);
-    int align = CaptionAlign(control, Gdiplus::StringAlignmentNear);
+    PaintOutcome outcome;
+    int align = CaptionAlign(control, Gdiplus::StringAlignmentNear, outcome);
     if (text && colors.text != 0) {
         DrawTextIn(graphics, text.get(), font.get(), CaptionLayout(control, rect), colors.text, align,
                    Gdiplus::StringAlignmentCenter);
     }
     RectF box = MeasureText(graphics, text.get(), font.get());
-    control.DrawStripFrame(graphics, Rect{static_cast<int32_t>(box.Width), ScaleY(window, 2), ScaleX(window, 14),
-                                          ScaleY(window, 14)});
+    DrawStrip(graphics, control, Rect{static_cast<int32_t>(box.Width), ScaleY(window, 2), ScaleX(window, 14),
+                                      ScaleY(window, 14)});
+    return outcome;
 }
 
-void PaintColorSwatch(Gdiplus::Graphics& graphics, SkinControl& control, const StateColors& colors,
-                      const Rect& rect)
+PaintOutcome PaintColorSwatch(Gdiplus::Graphics& graphics, const ControlPaint& control, const StateColors& colors,
+                              const Rect& rect)
 {
-    if (colors.background == 0) return;
+    if (colors.background == 0) return {};
     HWND window = control.window;
     bool selected = control.hovered || control.checked;
     FillBackground(graphics, 0xFFFFFFFF, rect);
@@ -340,26 +368,30 @@ void PaintColorSwatch(Gdiplus::Graphics& graphics, SkinControl& control, const S
         Gdiplus::SolidBrush brush{Gdiplus::Color(0xFF666666)};
         graphics.FillPolygon(&brush, corner, 3);
     }
+    return {};
 }
 
-void PaintLink(Gdiplus::Graphics& graphics, SkinControl& control, const StateColors& colors, const Rect& rect)
+PaintOutcome PaintLink(Gdiplus::Graphics& graphics, const ControlPaint& control, const StateColors& colors,
+                       const Rect& rect)
 {
     FillBackground(graphics, colors.background, rect);
     DrawBorder(graphics, control, colors.border, rect);
+    PaintOutcome outcome;
     UniqueWStr text = TranslatedCaption(control);
-    if (!text) return;
+    if (!text) return outcome;
     auto font = CaptionFont(control);
-    int align = CaptionAlign(control, Gdiplus::StringAlignmentCenter);
+    int align = CaptionAlign(control, Gdiplus::StringAlignmentCenter, outcome);
     if (colors.text != 0) {
         DrawTextIn(graphics, text.get(), font.get(), CaptionLayout(control, rect), colors.text, align,
                    Gdiplus::StringAlignmentCenter);
     }
-    if (control.colors.underline == 0) return;
+    if (control.colors.underline == 0) return outcome;
     RectF box = MeasureText(graphics, text.get(), font.get());
     int32_t y = static_cast<int32_t>(box.Height) + rect.y;
     int32_t x = static_cast<int32_t>(box.X);
     Gdiplus::Pen pen(Gdiplus::Color(control.colors.underline), F(ScaleX(control.window, 1)));
     graphics.DrawLine(&pen, F(x), F(y), F(x) + box.Width, F(y));
+    return outcome;
 }
 
 ControlPainter PainterForKind(int32_t kind)

@@ -1,28 +1,26 @@
 #include "ui/rotation.h"
 
-#include "ui/skin_control.h"
-
 namespace {
-bool Rotates(const SkinControl& control)
+bool Rotates(int32_t rotation)
 {
-    return control.rotation >= 1 && control.rotation <= 3;
+    return rotation >= 1 && rotation <= 3;
 }
 }  // namespace
 
-void BeginRotation(const SkinControl& control, Gdiplus::Graphics& graphics, const Rect& rect)
+void BeginRotation(int32_t rotation, Gdiplus::Graphics& graphics, const Rect& rect)
 {
-    if (!Rotates(control)) return;
+    if (!Rotates(rotation)) return;
     Gdiplus::REAL w = static_cast<Gdiplus::REAL>(rect.width);
     Gdiplus::REAL h = static_cast<Gdiplus::REAL>(rect.height);
     Gdiplus::REAL cx = static_cast<Gdiplus::REAL>(rect.x) + w * 0.5f;
     Gdiplus::REAL cy = static_cast<Gdiplus::REAL>(rect.y) + h * 0.5f;
     graphics.TranslateTransform(cx, cy, Gdiplus::MatrixOrderPrepend);
-    graphics.RotateTransform(90.0f * static_cast<Gdiplus::REAL>(control.rotation), Gdiplus::MatrixOrderPrepend);
+    graphics.RotateTransform(90.0f * static_cast<Gdiplus::REAL>(rotation), Gdiplus::MatrixOrderPrepend);
     graphics.TranslateTransform(-cx, -cy, Gdiplus::MatrixOrderPrepend);
 }
 
-void EndRotation(const SkinControl& control, Gdiplus::Graphics& graphics)
+void EndRotation(int32_t rotation, Gdiplus::Graphics& graphics)
 {
-    if (!Rotates(control)) return;
+    if (!Rotates(rotation)) return;
     graphics.ResetTransform();
 }

@@ -11,14 +11,61 @@
 #include "ui/dpi.h"
 #include "ui/focus_cue.h"
 #include "ui/high_contrast.h"
-#include "ui/rotation.h"
 #include "ui/window_helpers.h"
 
 namespace {
 constexpr UINT_PTR kSubclassId = 0;
 constexpr int kSplitArrowUnits = 18;  // width of a split button's arrow part
 constexpr int kCheckBoxStripUnits = 16;
+constexpr int kSplitArrowImage = 217;  // PNG resource of the split button's drop-down arrow
 static_assert(sizeof(void*) != 4 || sizeof(TOOLINFOW) == 48, "the tool description of the 32-bit program");
+
+// The control as its painter reads it, taken afresh at each paint.
+ControlPaint DescribeForPaint(const SkinControl& control)
+{
+    ControlPaint d;
+    d.window = control.window;
+    d.kind = control.kind;
+    d.caption = control.caption.get();
+    d.fontName = control.fontName.get();
+    d.fontSize = control.fontSize;
+    d.fontStyle = control.fontStyle;
+    d.colors = control.colors;
+    d.hovered = control.hovered;
+    d.arrowHot = control.arrowHot;
+    d.checked = control.checked;
+    d.enabled = control.enabled;
+    d.textOffsetX = control.textOffsetX;
+    d.textOffsetY = control.textOffsetY;
+    d.textAlign = control.textAlign;
+    d.iconSize = control.iconSize;
+    d.rotation = control.rotation;
+    d.defaultPixelOffset = control.defaultPixelOffset;
+    d.roundBack = control.roundBack;
+    if (!control.image.Empty() && !control.highContrast) {  // high contrast draws the strip's parts itself
+        d.strip = {control.image.bitmap(), control.SelectFrame() * control.frameHeight, control.imageWidth,
+                   control.frameHeight};
+    }
+    d.arrowImage = &control.arrowImage;
+    d.tabColumns = control.tabColumns;
+    d.cutChar = control.cutChar.get();
+    d.stripChars = control.stripChars.Text();
+    d.stripCharsLength = control.stripChars.Length();
+    d.autoSizePending = control.autoSize && (control.autoSizeRect.width == 0 || control.autoSizeRect.height == 0);
+    return d;
+}
+
+// What the painter left to the control: the alignment it chose and a check box's first size.
+void TakeOutcome(SkinControl& control, const PaintOutcome& outcome)
+{
+    if (outcome.textAlign != -1) control.textAlign = outcome.textAlign;
+    if (outcome.autoSizeWidth >= 0) {
+        control.autoSizeRect = ChildRectInParent(control.window);
+        control.autoSizeRect.width = outcome.autoSizeWidth;
+        const Rect& r = control.autoSizeRect;
+        MoveWindow(control.window, r.x, r.y, r.width, r.height, TRUE);
+    }
+}
 }  // namespace
 
 SkinControl::SkinControl() : fontName(WStrDup(Translate(L"Microsoft YaHei"))) {}
@@ -131,16 +178,7 @@ int SkinControl::SelectFrame() const
 
 void SkinControl::DrawStripFrame(Gdiplus::Graphics& graphics, const Rect& destination) const
 {
-    if (image.Empty() || highContrast) return;  // high contrast draws the strip's parts itself
-    BeginRotation(*this, graphics, destination);
-    Gdiplus::PixelOffsetMode previous = graphics.GetPixelOffsetMode();
-    graphics.SetPixelOffsetMode(defaultPixelOffset ? Gdiplus::PixelOffsetModeDefault : Gdiplus::PixelOffsetModeHalf);
-    graphics.DrawImage(image.bitmap(), destination.ToRectF(), 0.0f,
-                       static_cast<Gdiplus::REAL>(SelectFrame() * frameHeight),
-                       static_cast<Gdiplus::REAL>(imageWidth), static_cast<Gdiplus::REAL>(frameHeight),
-                       Gdiplus::UnitPixel);
-    graphics.SetPixelOffsetMode(previous);
-    EndRotation(*this, graphics);
+    DrawStrip(graphics, DescribeForPaint(*this), destination);
 }
 
 void SkinControl::UpdateTooltip(bool add)
@@ -385,15 +423,26 @@ void PaintSkinControl(SkinControl& control)
             }
         }
 
+        // Loaded at the first paint, and tried again at each paint while it is missing.
+        if (control.kind == KindSplitButton && control.arrowImage.Empty()) {
+            LoadPngResource(control.arrowImage, kSplitArrowImage);
+        }
         StateColors colors = control.highContrast ? HighContrastColors(control) : control.SelectColors();
         if (control.highContrast) {
             Gdiplus::SolidBrush plain{Gdiplus::Color(SystemColor(COLOR_WINDOW))};
             graphics.FillRectangle(&plain, r.ToRectF());
         }
         DrawFocusPlate(graphics, control, colors, r);
-        if (ControlPainter painter = PainterForKind(control.kind)) painter(graphics, control, colors, r);
+        if (ControlPainter painter = PainterForKind(control.kind)) {
+            TakeOutcome(control, painter(graphics, DescribeForPaint(control), colors, r));
+        }
         if (control.highContrast) DrawHighContrastParts(graphics, control, colors, r);
         DrawFocusFrame(graphics, control, colors, r);
     }
     buffer.Blit(paint.dc());
+}
+
+wchar_t* CheckBoxText(const SkinControl& control)
+{
+    return CheckBoxText(DescribeForPaint(control));
 }

@@ -10,24 +10,9 @@
 #include "base/handles.h"
 #include "base/str_list.h"
 #include "ui/accessible_object.h"
+#include "ui/control_look.h"
 #include "ui/geometry.h"
 #include "ui/png_image.h"
-
-enum ControlKind : int32_t {
-    KindButton = 1,
-    KindIconButton = 2,
-    KindIconAboveText = 3,
-    KindIconBesideText = 4,
-    KindSplitButton = 5,  // lParam of its command tells whether the arrow part was clicked
-    KindCloseGlyph = 6,
-    KindMinimizeGlyph = 7,
-    KindChevronGlyph = 8,
-    KindCheckBox = 9,             // toggles, then sends its command
-    KindCheckBoxAfterText = 10,   // toggles, then sends its command
-    KindColorSwatch = 11,
-    KindColorSwatchMenu = 12,
-    KindLink = 13,
-};
 
 // What each frame of an image strip shows, top frame first. Other values mark frames that are
 // never chosen.
@@ -46,30 +31,6 @@ constexpr UINT_PTR TouchGuardTimer = 3;  // 100 ms, once: mouse moves count agai
 
 // Mask and value of GetMessageExtraInfo for mouse messages made from touch or pen input.
 constexpr uint32_t kTouchSignatureMask = 0xFF515700u;
-
-// Thirteen ARGB colours; 0 means "not set", and a painter skips a fill, frame or line of colour 0.
-struct ColorSet {
-    Gdiplus::ARGB textNormal = 0;      // caption brush and glyph pen
-    Gdiplus::ARGB textHover = 0;       // the same while hovered or checked
-    Gdiplus::ARGB textDisabled = 0;
-    Gdiplus::ARGB backNormal = 0;      // fill behind everything
-    Gdiplus::ARGB backHover = 0;       // while hovered or checked
-    Gdiplus::ARGB backDisabled = 0;
-    Gdiplus::ARGB checkedText = 0;     // KindCheckBox caption while checked, over the three above
-    Gdiplus::ARGB checkedBack = 0;     // background while checked, instead of backHover
-    Gdiplus::ARGB borderNormal = 0;
-    Gdiplus::ARGB borderHover = 0;
-    Gdiplus::ARGB borderDisabled = 0;
-    Gdiplus::ARGB underline = 0;       // under a KindLink caption
-    Gdiplus::ARGB checkedLine = 0;     // along the bottom of a checked KindSplitButton
-};
-
-// The three colours of the current state, as SelectColors picks them.
-struct StateColors {
-    Gdiplus::ARGB text;
-    Gdiplus::ARGB background;
-    Gdiplus::ARGB border;
-};
 
 class SkinControl {
 public:
@@ -179,3 +140,6 @@ std::wstring AccessibleName(const SkinControl& control);
 // Paints the control for WM_PAINT: its state colours and the painter of its kind, through a
 // back buffer; a transparent control first copies its parent's pixels once.
 void PaintSkinControl(SkinControl& control);
+
+// The text a KindCheckBox draws (see the painters' CheckBoxText).
+wchar_t* CheckBoxText(const SkinControl& control);

@@ -72,7 +72,13 @@ std::wstring AccessibleName(const SkinControl& control)
     if (control.caption) {
         if (control.kind == KindCheckBox) {
             // What the box shows: the caption cut and stripped as it is drawn.
-            UniqueWStr shown(CheckBoxText(control));
+            ControlPaint drawn;
+            drawn.kind = control.kind;
+            drawn.caption = control.caption.get();
+            drawn.cutChar = control.cutChar.get();
+            drawn.stripChars = control.stripChars.Text();
+            drawn.stripCharsLength = control.stripChars.Length();
+            UniqueWStr shown(CheckBoxText(drawn));
             return shown ? std::wstring(shown.get()) : std::wstring();
         }
         return Translate(control.caption.get());

@@ -7,7 +7,6 @@
 #include "ui/back_buffer.h"
 #include "ui/png_image.h"
 #include "ui/rotation.h"
-#include "ui/skin_control.h"
 #include "ui/text.h"
 #include "ui/window_helpers.h"
 
@@ -193,7 +192,6 @@ TEST(Text, AlignmentPlacesTheText)
 
 TEST(Rotation, TurnsAboutTheRectanglesCentreOnlyForOneToThree)
 {
-    SkinControl control;
     Gdiplus::Bitmap bitmap(10, 10, PixelFormat32bppARGB);
     Gdiplus::Graphics graphics(&bitmap);
     Rect r{10, 20, 40, 20};  // centre (30, 30)
@@ -205,15 +203,14 @@ TEST(Rotation, TurnsAboutTheRectanglesCentreOnlyForOneToThree)
         {3, {10, 20}, {20, 50}},  {4, {10, 20}, {10, 20}}, {-1, {10, 20}, {10, 20}},
     };
     for (const Case& c : cases) {
-        control.rotation = c.rotation;
-        BeginRotation(control, graphics, r);
+        BeginRotation(c.rotation, graphics, r);
         Gdiplus::Matrix matrix;
         graphics.GetTransform(&matrix);
         Gdiplus::PointF p = c.in;
         matrix.TransformPoints(&p, 1);
         EXPECT_NEAR(p.X, c.out.X, 1e-3) << c.rotation;
         EXPECT_NEAR(p.Y, c.out.Y, 1e-3) << c.rotation;
-        EndRotation(control, graphics);
+        EndRotation(c.rotation, graphics);
         graphics.GetTransform(&matrix);
         EXPECT_TRUE(matrix.IsIdentity()) << c.rotation;
     }

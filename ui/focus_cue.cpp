@@ -71,9 +71,7 @@ private:
 
 bool ShowsFocusCue(const SkinControl& control)
 {
-    if (!control.window || !control.focused) return false;
-    LRESULT state = SendMessageW(control.window, WM_QUERYUISTATE, 0, 0);
-    return !(state & UISF_HIDEFOCUS);
+    return control.window && control.focused && control.focusCuesShown;
 }
 
 void DrawFocusPlate(Gdiplus::Graphics& graphics, const SkinControl& control, StateColors& colors, const Rect& rect)
@@ -131,7 +129,6 @@ void DrawHighContrastParts(Gdiplus::Graphics& graphics, const SkinControl& contr
         Gdiplus::Pen frame(Gdiplus::Color(colors.text), static_cast<Gdiplus::REAL>(ScaleX(window, 1)));
         graphics.DrawRectangle(&frame, box);
         if (control.checked) {
-            graphics.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
             Gdiplus::Pen tick(Gdiplus::Color(colors.text), static_cast<Gdiplus::REAL>(ScaleX(window, 2)));
             const Gdiplus::PointF points[3] = {
                 {box.X + box.Width * 0.2f, box.Y + box.Height * 0.5f},

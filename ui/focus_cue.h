@@ -1,16 +1,17 @@
 #pragma once
 // The focus cue of a skinned control, drawn in its skin, and its look in high contrast.
 //
-// The cue shows while the control has the focus and its window's UI state does not hide focus
-// cues: the system hides them until the keyboard is used, unless the user asked for them always
-// (WM_CHANGEUISTATE / WM_UPDATEUISTATE, SPI_GETKEYBOARDCUES). A mouse user therefore sees the
-// control exactly as before. The cue takes the caption colour of the control's state, which
-// the skin already sets apart from the control's own fill; in high contrast it is COLOR_HIGHLIGHT.
+// The cue shows while the control has the focus and its UI state does not hide focus cues: they
+// stay hidden until the keyboard is used, unless the user asked the system for them always
+// (WM_UPDATEUISTATE, SPI_GETKEYBOARDCUES; the control keeps the state it is told, since Wine keeps
+// none). A mouse user therefore sees the control exactly as before. The cue takes the caption
+// colour of the control's state, which the skin already sets apart from the control's own fill;
+// in high contrast it is COLOR_HIGHLIGHT.
 #include "ui/gdiplus_include.h"
 #include "ui/geometry.h"
 #include "ui/skin_control.h"
 
-// The control has the focus and its window shows focus cues.
+// The control has the focus and its UI state shows focus cues.
 bool ShowsFocusCue(const SkinControl& control);
 
 // Before the painter: a control too small for a frame around its glyph (the close cross) gets a

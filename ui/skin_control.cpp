@@ -98,6 +98,9 @@ bool SkinControl::CreateSkinControl(HWND parent, int32_t id, int x, int y, int w
         return false;
     }
     SetWindowSubclass(window, SkinControlProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
+    BOOL cuesAlways = FALSE;
+    SystemParametersInfoW(SPI_GETKEYBOARDCUES, 0, &cuesAlways, 0);
+    focusCuesShown = cuesAlways != FALSE;
     if (text) caption.reset(WStrDup(text));
     tooltipWindow = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
                                     CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window, nullptr,
@@ -370,7 +373,7 @@ LRESULT CALLBACK SkinControl::SkinControlProc(HWND hwnd, UINT message, WPARAM wP
     case WM_UPDATEUISTATE:
         // The state is kept by the default handling; the "Button" class would paint over the skin.
         DefWindowProcW(hwnd, message, wParam, lParam);
-        control->OnUiStateChange();
+        control->OnUiStateChange(wParam);
         return 0;
     case BM_CLICK:
         control->Click();

@@ -109,6 +109,8 @@ public:
     bool roundBack = false;          // KindIconButton fills its background as an ellipse
     bool focused = false;            // the control's window has the keyboard focus
     bool spaceHeld = false;          // Space went down on the control; its release clicks
+    bool focusCuesShown = false;     // the UI state shows focus cues (WM_UPDATEUISTATE; at creation
+                                     // only when the system asks for them always)
     bool highContrast = false;       // drawn in the system's colours, without the strip (set by owners)
     AccessibleRef accessible;        // its MSAA object, once a screen reader asked
 
@@ -130,7 +132,7 @@ private:
     bool OnKeyDown(WPARAM key, LPARAM flags);
     bool OnKeyUp(WPARAM key);
     void OnFocusChange(bool gained);
-    void OnUiStateChange();
+    void OnUiStateChange(WPARAM wParam);
 };
 
 // The control's name for a screen reader: its caption as shown, translated; a glyph without a

@@ -61,8 +61,24 @@ void SkinControl::OnFocusChange(bool gained)
     if (window) InvalidateRect(window, nullptr, FALSE);
 }
 
-void SkinControl::OnUiStateChange()
+void SkinControl::OnUiStateChange(WPARAM wParam)
 {
+    // Kept here as well as by the system: Wine keeps no UI state (WM_QUERYUISTATE answers 0).
+    if (!(HIWORD(wParam) & UISF_HIDEFOCUS)) return;
+    bool shown = focusCuesShown;
+    switch (LOWORD(wParam)) {
+    case UIS_SET: shown = false; break;
+    case UIS_CLEAR: shown = true; break;
+    case UIS_INITIALIZE: {
+        BOOL always = FALSE;
+        SystemParametersInfoW(SPI_GETKEYBOARDCUES, 0, &always, 0);
+        shown = always != FALSE;
+        break;
+    }
+    default: break;
+    }
+    if (shown == focusCuesShown) return;
+    focusCuesShown = shown;
     // Only the cue of the focused control changes with the UI state.
     if (focused && window) InvalidateRect(window, nullptr, FALSE);
 }

@@ -5,9 +5,11 @@
 #include "app/app_state.h"
 #include "app/window/main_window.h"
 #include "app/window/page_texts.h"
+#include "base/handles.h"
 #include "ui/back_buffer.h"
 #include "ui/dpi.h"
 #include "ui/high_contrast.h"
+#include "ui/offscreen_surface.h"
 #include "ui/png_image.h"
 #include "ui/skin_control.h"
 #include "ui/text.h"
@@ -52,6 +54,32 @@ void DrawTinted(Gdiplus::Graphics& graphics, const PngImage& image, const Gdiplu
                        static_cast<Gdiplus::REAL>(image.Height()), Gdiplus::UnitPixel, &attributes);
 }
 
+// The page beneath each transparent control, as the control's first paint captures it from the
+// screen. Drawn off screen here: the screen still shows the controls' high-contrast look, which
+// the page's own paint leaves alone.
+void GiveControlsThePageBeneath(HWND window)
+{
+    const Rect cr = ClientRectOf(window);
+    OffscreenSurface page;
+    WindowDc screen(window);
+    if (!screen.get() || !page.Create(window, cr.width, cr.height)) return;
+    PaintWholePage(window, page.dc(), PageView{g_app.phase, g_app.ringAngle});
+    for (int slot = 0; slot < kMainControlCount; ++slot) {
+        SkinControl* control = MainControl(slot);
+        if (!control || !control->window || !control->transparent) continue;
+        const Rect place = ChildRectInParent(control->window);
+        UniqueGdiObject bitmap(CreateCompatibleBitmap(screen.get(), place.width, place.height));
+        UniqueMemoryDc memory(CreateCompatibleDC(screen.get()));
+        if (!bitmap || !memory) continue;
+        {
+            SelectScope select(memory.get(), bitmap.get());
+            BitBlt(memory.get(), 0, 0, place.width, place.height, page.dc(), place.x, place.y, SRCCOPY);
+        }
+        control->capturedBackground.reset(
+            Gdiplus::Bitmap::FromHBITMAP(static_cast<HBITMAP>(bitmap.get()), nullptr));
+    }
+}
+
 void DrawText(Gdiplus::Graphics& graphics, HWND window, int id, Gdiplus::ARGB color)
 {
     const PageText& text = PageTextOf(id);
@@ -70,9 +98,9 @@ void ApplyHighContrast(HWND window)
 {
     const bool on = HighContrastOn();
     if (g_applied && on == g_on) return;
+    const bool switchedOff = g_applied && !on;
     g_applied = true;
     g_on = on;
-    // The page first: the transparent controls then capture the new page beneath them.
     InvalidateRect(window, nullptr, FALSE);
     UpdateWindow(window);
     for (int slot = 0; slot < kMainControlCount; ++slot) {
@@ -82,6 +110,7 @@ void ApplyHighContrast(HWND window)
         control->capturedBackground.reset();
         if (control->window) InvalidateRect(control->window, nullptr, FALSE);
     }
+    if (switchedOff) GiveControlsThePageBeneath(window);
 }
 
 void PaintHighContrastPage(HWND window, HDC paintDc, const PageView& view)
@@ -130,4 +159,6 @@ void ReleaseHighContrastArt()
 {
     delete g_art;
     g_art = nullptr;
+    g_applied = false;  // a new window takes the setting afresh
+    g_on = false;
 }

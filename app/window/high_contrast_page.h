@@ -15,5 +15,5 @@ void ApplyHighContrast(HWND window);
 // WM_PAINT in high contrast: the page of view drawn whole and copied to paintDc (clipped to the
 // paint's dirty area by the system).
 void PaintHighContrastPage(HWND window, HDC paintDc, const PageView& view);
-// Drops the decoded artwork; called when the window goes.
+// Drops the decoded artwork and forgets the applied setting; called when the window goes.
 void ReleaseHighContrastArt();

@@ -177,6 +177,10 @@ LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case UninstallDoneMessage:
         RequestClose();
         return 0;
+    case WM_UPDATEUISTATE:
+        DefWindowProcW(window, message, wParam, lParam);
+        SpreadUiState(window, wParam);
+        return 0;
     case WM_GETOBJECT:
         if (LRESULT object = AnswerMainWindowObject(window, wParam, lParam)) return object;
         break;

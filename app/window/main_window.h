@@ -52,6 +52,8 @@ void ArrangeTabOrder();
 void InitKeyboardCues(HWND window);
 // Called by the message loop for each message: keys that move the focus show the focus cues.
 void NoteKeyboardUse(const MSG& message);
+// WM_UPDATEUISTATE of the main window, after the default handling: the controls learn the state.
+void SpreadUiState(HWND window, WPARAM wParam);
 // Before a page hides its controls: the focus goes to the window itself.
 void TakeFocusFromControls();
 // The thank-you page's button takes the focus (while the window is the active one).

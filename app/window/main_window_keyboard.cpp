@@ -30,7 +30,7 @@ void InitKeyboardCues(HWND window)
     // Hidden until the keyboard is used, unless the user asked the system to show them always.
     BOOL always = FALSE;
     SystemParametersInfoW(SPI_GETKEYBOARDCUES, 0, &always, 0);
-    SendMessageW(window, WM_CHANGEUISTATE, MAKEWPARAM(always ? UIS_CLEAR : UIS_SET, UISF_HIDEFOCUS | UISF_HIDEACCEL),
+    SendMessageW(window, WM_UPDATEUISTATE, MAKEWPARAM(always ? UIS_CLEAR : UIS_SET, UISF_HIDEFOCUS | UISF_HIDEACCEL),
                  0);
 }
 
@@ -43,8 +43,19 @@ void NoteKeyboardUse(const MSG& message)
     const bool alt = message.message == WM_SYSKEYDOWN && message.wParam == VK_MENU;
     if (!navigation && !alt) return;
     if (message.hwnd != g_app.mainWindow && !IsChild(g_app.mainWindow, message.hwnd)) return;
-    SendMessageW(g_app.mainWindow, WM_CHANGEUISTATE,
+    SendMessageW(g_app.mainWindow, WM_UPDATEUISTATE,
                  MAKEWPARAM(UIS_CLEAR, alt ? UISF_HIDEFOCUS | UISF_HIDEACCEL : UISF_HIDEFOCUS), 0);
+}
+
+void SpreadUiState(HWND window, WPARAM wParam)
+{
+    // The default handling passes the new state on to the children; Wine's keeps no UI state and
+    // passes nothing on, so the controls are told here too (twice on Windows: the same news).
+    for (int slot = 0; slot < kMainControlCount; ++slot) {
+        SkinControl* control = MainControl(slot);
+        if (control && control->window && GetParent(control->window) == window)
+            SendMessageW(control->window, WM_UPDATEUISTATE, wParam, 0);
+    }
 }
 
 void TakeFocusFromControls()

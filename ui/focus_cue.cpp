@@ -124,8 +124,9 @@ void DrawHighContrastParts(Gdiplus::Graphics& graphics, const SkinControl& contr
     if (control.kind == KindCheckBox) {
         // The box where the strip showed it, and the tick while checked.
         CrispLines crisp(graphics);
-        const Gdiplus::RectF box(static_cast<float>(rect.x), static_cast<float>(ScaleY(window, 2)),
-                                 static_cast<float>(ScaleX(window, 14) - 1), static_cast<float>(ScaleY(window, 14) - 1));
+        const float edgeX = static_cast<float>(ScaleX(window, 14) - 1);
+        const float edgeY = static_cast<float>(ScaleY(window, 14) - 1);
+        const Gdiplus::RectF box(static_cast<float>(rect.x), static_cast<float>(ScaleY(window, 2)), edgeX, edgeY);
         Gdiplus::Pen frame(Gdiplus::Color(colors.text), static_cast<Gdiplus::REAL>(ScaleX(window, 1)));
         graphics.DrawRectangle(&frame, box);
         if (control.checked) {

@@ -90,8 +90,9 @@ bool SkinControl::CreateSkinControl(HWND parent, int32_t id, int x, int y, int w
 {
     commandId = id;
     kind = controlKind;
-    window = CreateWindowExW(WS_EX_WINDOWEDGE, L"Button", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, x, y, width, height, parent,
-                             nullptr, GetModuleHandleW(nullptr), nullptr);
+    // A tab stop: IsDialogMessage of the message loop moves the keyboard focus between controls.
+    window = CreateWindowExW(WS_EX_WINDOWEDGE, L"Button", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, x, y, width, height,
+                             parent, nullptr, GetModuleHandleW(nullptr), nullptr);
     if (!window) {
         DebugLog(L"CreateSkinControl: the control window for command %d cannot be created (error %lu)", id,
                  GetLastError());

@@ -1,5 +1,6 @@
 #include "app/app_state.h"
 #include "app/entry.h"
+#include "app/window/main_window.h"
 
 // Each pass handles everything queued, then the thread sleeps until the next message, timer or
 // paint is due; MsgWaitForMultipleObjectsEx wakes for all of them at once, so the ring's 10 ms
@@ -12,6 +13,7 @@ int RunMessageLoop()
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             if (msg.message == WM_QUIT) return (int)msg.wParam;
+            NoteKeyboardUse(msg);
             if (g_app.mainWindow && IsDialogMessageW(g_app.mainWindow, &msg)) continue;
             TranslateMessage(&msg);
             DispatchMessageW(&msg);

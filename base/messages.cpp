@@ -57,6 +57,14 @@ const MessageRow MessageTable[kMessageCount] = {
     {L"Thank you for your support and look forward to our next meeting.", L"感谢您的支持，期待下次相遇。"},
 };
 
+const MessageRow SpokenMessageTable[kSpokenMessageCount] = {
+    {L"Close", L"关闭"},
+    {L"Minimize", L"最小化"},
+    {L"Press", L"按下"},
+    {L"Check", L"勾选"},
+    {L"Uncheck", L"取消勾选"},
+};
+
 namespace {
 
 // The language list and its identifiers, index for index.
@@ -121,6 +129,9 @@ const wchar_t* Translate(const wchar_t* text)
     if (!g_languageCode) SetUiLanguage("en");
     if (g_languageIndex == 0) return text;
     for (const MessageRow& row : MessageTable) {
+        if (WStrEqual(row.english, text)) return g_languageIndex == 1 && row.chinese ? row.chinese : text;
+    }
+    for (const MessageRow& row : SpokenMessageTable) {
         if (WStrEqual(row.english, text)) return g_languageIndex == 1 && row.chinese ? row.chinese : text;
     }
     return text;

@@ -10,6 +10,10 @@ struct MessageRow {
 };
 constexpr int kMessageCount = 47;
 extern const MessageRow MessageTable[kMessageCount];
+// Texts only a screen reader speaks: the name of the close cross and the controls' actions
+// (searched after MessageTable).
+constexpr int kSpokenMessageCount = 5;
+extern const MessageRow SpokenMessageTable[kSpokenMessageCount];
 
 // The language code ("en" or "cn") for a UI language identifier.
 const char* UiLanguageForLangId(LANGID language);

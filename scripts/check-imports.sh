@@ -8,8 +8,8 @@
 # Vista to 10, for 32-bit programs on 32- and 64-bit Windows; they are always mapped from the
 # system folder. comctl32.dll comes through the manifest's side-by-side dependency on the
 # common controls version 6 (from the system's assembly store). Everything else (version.dll,
-# gdiplus.dll, uxtheme.dll, dwmapi.dll, ...) must be loaded at run time by its full path in the
-# system folder, and may not appear here.
+# gdiplus.dll, uxtheme.dll, dwmapi.dll, oleacc.dll, ...) must be loaded at run time by its full
+# path in the system folder, and may not appear here.
 set -eu
 objdump=$1 binary=$2
 shift 2

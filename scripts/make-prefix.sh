@@ -6,9 +6,12 @@
 # uninstaller deletes can lie outside PREFIX. A prefix that is ready is left as it is.
 set -eu
 prefix=$1 arch=$2
-# A prefix made before 32-bit code could run here has no 32-bit half (syswow64): make it anew.
+# A prefix made before 32-bit code could run here has no 32-bit half (syswow64), and one made
+# before the keyboard-cue setting below has Wine's setting: make either anew.
+version=2
 ready() {
-    [ -f "$prefix/.lumora-ready" ] && { [ "$arch" != i686 ] || [ -d "$prefix/drive_c/windows/syswow64" ]; }
+    [ "$(cat "$prefix/.lumora-ready" 2>/dev/null)" = "$version" ] &&
+        { [ "$arch" != i686 ] || [ -d "$prefix/drive_c/windows/syswow64" ]; }
 }
 ready && exit 0
 case "$prefix" in /*) ;; *) prefix=$(pwd)/$prefix ;; esac
@@ -49,6 +52,9 @@ for face in Tahoma 'Liberation Sans' 'Microsoft Sans Serif' 'MS Shell Dlg' 'MS S
     reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
         /v "$face" /t REG_MULTI_SZ /d 'wqy-microhei.ttc,WenQuanYi Micro Hei' /f
 done
+# Keyboard cues (focus rectangles) hidden until the keyboard is used, as a fresh Windows has it;
+# Wine's prefix asks for them always (bit 0x20 of the first byte, SPI_GETKEYBOARDCUES).
+reg add 'HKCU\Control Panel\Desktop' /v UserPreferencesMask /t REG_BINARY /d 1000028012000000 /f
 "$server" -k 2>/dev/null || true
 "$server" -w
-touch "$prefix/.lumora-ready"
+echo "$version" > "$prefix/.lumora-ready"

@@ -9,6 +9,8 @@
 #include "ui/back_buffer.h"
 #include "ui/control_painters.h"
 #include "ui/dpi.h"
+#include "ui/focus_cue.h"
+#include "ui/high_contrast.h"
 #include "ui/window_helpers.h"
 
 namespace {
@@ -40,7 +42,7 @@ ControlPaint DescribeForPaint(const SkinControl& control)
     d.rotation = control.rotation;
     d.defaultPixelOffset = control.defaultPixelOffset;
     d.roundBack = control.roundBack;
-    if (!control.image.Empty()) {
+    if (!control.image.Empty() && !control.highContrast) {  // high contrast draws the strip's parts itself
         d.strip = {control.image.bitmap(), control.SelectFrame() * control.frameHeight, control.imageWidth,
                    control.frameHeight};
     }
@@ -70,6 +72,7 @@ SkinControl::SkinControl() : fontName(WStrDup(Translate(L"Microsoft YaHei"))) {}
 
 SkinControl::~SkinControl()
 {
+    accessible.Reset();  // a screen reader still holding the object gets CO_E_OBJNOTCONNECTED
     if (window) {
         RemoveWindowSubclass(window, SkinControlProc, kSubclassId);
         if (tooltipWindow) {
@@ -87,14 +90,18 @@ bool SkinControl::CreateSkinControl(HWND parent, int32_t id, int x, int y, int w
 {
     commandId = id;
     kind = controlKind;
-    window = CreateWindowExW(WS_EX_WINDOWEDGE, L"Button", L"", WS_CHILD | WS_VISIBLE, x, y, width, height, parent,
-                             nullptr, GetModuleHandleW(nullptr), nullptr);
+    // A tab stop: IsDialogMessage of the message loop moves the keyboard focus between controls.
+    window = CreateWindowExW(WS_EX_WINDOWEDGE, L"Button", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, x, y, width, height,
+                             parent, nullptr, GetModuleHandleW(nullptr), nullptr);
     if (!window) {
         DebugLog(L"CreateSkinControl: the control window for command %d cannot be created (error %lu)", id,
                  GetLastError());
         return false;
     }
     SetWindowSubclass(window, SkinControlProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
+    BOOL cuesAlways = FALSE;
+    SystemParametersInfoW(SPI_GETKEYBOARDCUES, 0, &cuesAlways, 0);
+    focusCuesShown = cuesAlways != FALSE;
     if (text) caption.reset(WStrDup(text));
     tooltipWindow = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
                                     CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window, nullptr,
@@ -130,6 +137,7 @@ void SkinControl::SetChecked(bool value)
         }
     }
     InvalidateRect(window, &client, FALSE);
+    NotifyWinEvent(EVENT_OBJECT_STATECHANGE, window, OBJID_CLIENT, CHILDID_SELF);  // after the change
 }
 
 void SkinControl::ApplyRoundRegion()
@@ -308,6 +316,7 @@ void SkinControl::OnWindowGone()
     // The window was destroyed under the control (by itself, or with its parent): forget the
     // handles so that the destructor never touches a handle the system may reuse.
     RemoveWindowSubclass(window, SkinControlProc, kSubclassId);
+    accessible.Reset();
     window = nullptr;
     // The system made the control's top-level window the tooltip's owner: when only the
     // control's window goes, its tooltip has to go with it here.
@@ -349,6 +358,30 @@ LRESULT CALLBACK SkinControl::SkinControlProc(HWND hwnd, UINT message, WPARAM wP
     case WM_MOUSELEAVE:
         control->OnLeave();
         break;
+    case WM_GETDLGCODE:
+        return control->OnGetDlgCode(reinterpret_cast<const MSG*>(lParam));
+    case WM_KEYDOWN:
+        if (control->OnKeyDown(wParam, lParam)) return 0;
+        break;
+    case WM_KEYUP:
+        if (control->OnKeyUp(wParam)) return 0;
+        break;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        // Not passed on: the "Button" class would draw its own focus state over the skin.
+        control->OnFocusChange(message == WM_SETFOCUS);
+        return 0;
+    case WM_UPDATEUISTATE:
+        // The state is kept by the default handling; the "Button" class would paint over the skin.
+        DefWindowProcW(hwnd, message, wParam, lParam);
+        control->OnUiStateChange(wParam);
+        return 0;
+    case BM_CLICK:
+        control->Click();
+        return 0;
+    case WM_GETOBJECT:
+        if (LRESULT object = control->OnGetObject(wParam, lParam)) return object;
+        break;
     case WM_NCDESTROY: {
         control->OnWindowGone();
         return DefSubclassProc(hwnd, message, wParam, lParam);
@@ -373,7 +406,7 @@ void PaintSkinControl(SkinControl& control)
         graphics.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
         graphics.SetPageUnit(Gdiplus::UnitPixel);
 
-        if (control.transparent) {
+        if (control.transparent && !control.highContrast) {
             if (!control.capturedBackground) {
                 // Once in the control's life: the parent's pixels beneath it become its background.
                 Rect place = ChildRectInParent(window);
@@ -398,10 +431,17 @@ void PaintSkinControl(SkinControl& control)
         if (control.kind == KindSplitButton && control.arrowImage.Empty()) {
             LoadPngResource(control.arrowImage, kSplitArrowImage);
         }
-        StateColors colors = control.SelectColors();
+        StateColors colors = control.highContrast ? HighContrastColors(control) : control.SelectColors();
+        if (control.highContrast) {
+            Gdiplus::SolidBrush plain{Gdiplus::Color(SystemColor(COLOR_WINDOW))};
+            graphics.FillRectangle(&plain, r.ToRectF());
+        }
+        DrawFocusPlate(graphics, control, colors, r);
         if (ControlPainter painter = PainterForKind(control.kind)) {
             TakeOutcome(control, painter(graphics, DescribeForPaint(control), colors, r));
         }
+        if (control.highContrast) DrawHighContrastParts(graphics, control, colors, r);
+        DrawFocusFrame(graphics, control, colors, r);
     }
     buffer.Blit(paint.dc());
 }

@@ -4,10 +4,12 @@
 #include <windows.h>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "base/handles.h"
 #include "base/str_list.h"
+#include "ui/accessible_object.h"
 #include "ui/control_look.h"
 #include "ui/geometry.h"
 #include "ui/png_image.h"
@@ -58,6 +60,12 @@ public:
     void DrawStripFrame(Gdiplus::Graphics& graphics, const Rect& destination) const;
     // Registers (add) or unregisters the tooltip tool over the client rectangle.
     void UpdateTooltip(bool add);
+    // What a click inside does, for the keyboard, BM_CLICK and a screen reader's default action:
+    // a check box toggles, then the command goes to the parent. Nothing while disabled.
+    void Click();
+    // WM_GETOBJECT: the control's accessible object for OBJID_CLIENT (ui/skin_control_accessible.cpp),
+    // created on the first request and cut loose when the window goes; 0 otherwise.
+    LRESULT OnGetObject(WPARAM wParam, LPARAM lParam);
 
     // Fields, set by owners directly after creation.
     int32_t iconSize = -1;        // 96-DPI units; <= 0: the kind's default
@@ -99,6 +107,12 @@ public:
     int32_t repeatState = 0;         // 0 idle, 1 waiting for the first repeat, 2 repeating
     bool mouseTracking = true;       // off for 100 ms after a touch press
     bool roundBack = false;          // KindIconButton fills its background as an ellipse
+    bool focused = false;            // the control's window has the keyboard focus
+    bool spaceHeld = false;          // Space went down on the control; its release clicks
+    bool focusCuesShown = false;     // the UI state shows focus cues (WM_UPDATEUISTATE; at creation
+                                     // only when the system asks for them always)
+    bool highContrast = false;       // drawn in the system's colours, without the strip (set by owners)
+    AccessibleRef accessible;        // its MSAA object, once a screen reader asked
 
     static LRESULT CALLBACK SkinControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                                             UINT_PTR subclassId, DWORD_PTR refData);
@@ -113,7 +127,17 @@ private:
     void NotifyParent(bool post);
     void StopRepeat();
     void OnWindowGone();
+    // Keyboard and focus (ui/skin_control_keyboard.cpp); true when the key was the control's.
+    LRESULT OnGetDlgCode(const MSG* message) const;
+    bool OnKeyDown(WPARAM key, LPARAM flags);
+    bool OnKeyUp(WPARAM key);
+    void OnFocusChange(bool gained);
+    void OnUiStateChange(WPARAM wParam);
 };
+
+// The control's name for a screen reader: its caption as shown, translated; a glyph without a
+// caption is named after what it does ("Close").
+std::wstring AccessibleName(const SkinControl& control);
 
 // Paints the control for WM_PAINT: its state colours and the painter of its kind, through a
 // back buffer; a transparent control first copies its parent's pixels once.

@@ -18,7 +18,9 @@
 #include "base/system_info.h"
 #include "ui/dpi.h"
 #include "ui/geometry.h"
+#include "app/window/high_contrast_page.h"
 #include "app/window/main_page_painter.h"
+#include "app/window/main_window_accessible.h"
 #include "ui/shadow_window.h"
 #include "ui/skin_control.h"
 #include "ui/window_helpers.h"
@@ -122,6 +124,8 @@ LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case WM_DESTROY:
         ReleasePageArt();  // the kept images and layers go with the window, while GDI+ still runs
+        ReleaseHighContrastArt();
+        ReleaseMainWindowObject();
         PostQuitMessage(0);
         return 0;
     case WM_PAINT: {
@@ -173,6 +177,18 @@ LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case UninstallDoneMessage:
         RequestClose();
         return 0;
+    case WM_UPDATEUISTATE:
+        DefWindowProcW(window, message, wParam, lParam);
+        SpreadUiState(window, wParam);
+        return 0;
+    case WM_GETOBJECT:
+        if (LRESULT object = AnswerMainWindowObject(window, wParam, lParam)) return object;
+        break;
+    case WM_SETTINGCHANGE:
+    case WM_SYSCOLORCHANGE:
+    case WM_THEMECHANGED:
+        ApplyHighContrast(window);  // also when the user switches high contrast on or off
+        break;
     default:
         break;
     }
@@ -247,6 +263,10 @@ void CreateMainWindow()
 
     for (const ControlRow& row : ControlTable()) CreateControl(row);
 
+    ArrangeTabOrder();
+    InitKeyboardCues(g_app.mainWindow);
+    ApplyHighContrast(g_app.mainWindow);
+
     g_app.completedButtonWindow = ControlWindow(CompletedButton);
     g_app.closeButtonWindow = ControlWindow(CloseButton);
     SetTimer(g_app.mainWindow, RingWarmUpTimer, kRingWarmUpPeriodMs, nullptr);
@@ -282,7 +302,9 @@ void StartUninstall()
     free(g_app.reasons);
     g_app.reasons = reasons.Detach();
 
+    TakeFocusFromControls();
     ShowFeedbackControls(SW_HIDE);
+    AnnouncePage(g_app.mainWindow, PhaseUninstalling);
 
     UniqueWStr reader(ReaderExePath());
     TerminateInstances(reader.get());
@@ -301,6 +323,7 @@ void StartUninstall()
     g_app.phase = PhaseFeedback;
     ShowFeedbackControls(SW_SHOW);
     InvalidateRect(g_app.mainWindow, nullptr, FALSE);
+    AnnouncePage(g_app.mainWindow, PhaseFeedback);
 }
 
 void OnRingTimer()
@@ -314,12 +337,18 @@ void OnRingTimer()
     // The worker is done: one repaint shows the finished page, and the animation stops.
     InvalidateRect(g_app.mainWindow, nullptr, FALSE);
     KillTimer(g_app.mainWindow, RingTimer);
+    FocusCompletedButton();
+    AnnouncePage(g_app.mainWindow, PhaseFinished);
 }
 
 void PaintMainWindow(HWND window, HDC paintDc, const RECT& dirty)
 {
     // One read of each: the worker may change the phase meanwhile.
     const PageView view{g_app.phase, g_app.ringAngle};
+    if (PageInHighContrast()) {
+        PaintHighContrastPage(window, paintDc, view);
+        return;
+    }
     PaintPage(window, paintDc, dirty, view);
 }
 

@@ -40,6 +40,25 @@ enum MainControlSlot : int {
 // The control of a slot; null before CreateMainWindow has filled it.
 SkinControl* MainControl(int slot);
 
+// Tab and Shift+Tab visit the controls a page shows in reading order: the close cross at the
+// top, the reasons, the bottom row from left to right; on the thank-you page the cross, then
+// "Uninstallation completed".
+constexpr int kTabOrder[] = {CloseButton, ReasonBox1,     ReasonBox2,      ReasonBox3,     ReasonBox4,
+                             ReasonBox5,  KeepCacheBox,   UseAgainButton,  UninstallButton, CompletedButton};
+
+// The keyboard (app/window/main_window_keyboard.cpp). Puts the controls' windows in tab order.
+void ArrangeTabOrder();
+// Focus cues hidden until the keyboard is used, or shown from the start when the system says so.
+void InitKeyboardCues(HWND window);
+// Called by the message loop for each message: keys that move the focus show the focus cues.
+void NoteKeyboardUse(const MSG& message);
+// WM_UPDATEUISTATE of the main window, after the default handling: the controls learn the state.
+void SpreadUiState(HWND window, WPARAM wParam);
+// Before a page hides its controls: the focus goes to the window itself.
+void TakeFocusFromControls();
+// The thank-you page's button takes the focus (while the window is the active one).
+void FocusCompletedButton();
+
 // Registers the window class; false when the system refuses it.
 bool RegisterMainWindowClass();
 // Scale, language, the check that the reader is installed (a warning box when it is not), the

@@ -144,6 +144,25 @@ TEST_F(Messages, TranslateInChineseReturnsTheTablesTextOtherwiseTheTextItself)
     EXPECT_EQ(Translate(nullptr), nullptr);
 }
 
+// What a screen reader speaks besides the page: the cross's name and the controls' actions, in
+// both languages; the shown table keeps its rows.
+TEST_F(Messages, SpokenTextsAreTranslatedAfterTheShownTable)
+{
+    const MessageRow expected[] = {
+        {L"Close", L"关闭"}, {L"Minimize", L"最小化"}, {L"Press", L"按下"}, {L"Check", L"勾选"}, {L"Uncheck", L"取消勾选"},
+    };
+    ASSERT_EQ(std::size(expected), static_cast<size_t>(kSpokenMessageCount));
+    for (const MessageRow& row : expected) {
+        SCOPED_TRACE(testing::Message() << row.english);
+        SetUiLanguage("en");
+        std::wstring copy = row.english;
+        EXPECT_EQ(Translate(copy.c_str()), copy.c_str());
+        SetUiLanguage("cn");
+        EXPECT_STREQ(Translate(copy.c_str()), row.chinese);
+        for (const MessageRow& shown : MessageTable) EXPECT_STRNE(shown.english, row.english) << "no duplicate key";
+    }
+}
+
 TEST_F(Messages, EnglishAndUnknownLanguagesLeaveTextsAlone)
 {
     SetUiLanguage("en");

@@ -59,6 +59,11 @@ TEST(SkinControlDefaults, EveryFieldStartsAtItsDefault)
     EXPECT_EQ(c.repeatState, 0);
     EXPECT_TRUE(c.mouseTracking);
     EXPECT_FALSE(c.roundBack);
+    // Keyboard, screen readers and high contrast: nothing until the window and its owner say so.
+    EXPECT_FALSE(c.focused);
+    EXPECT_FALSE(c.spaceHeld);
+    EXPECT_FALSE(c.highContrast);
+    EXPECT_FALSE(c.accessible);
 }
 
 using SkinControlWindow = ControlTest;

@@ -10,7 +10,7 @@ add_dependencies(window_tests chinese_locale)
 
 add_test(NAME window.chinese
     COMMAND window_tests
-        --gtest_filter=WindowLayoutTest.ChinesePageShowsChineseText:WindowedUninstallTest.TickedReasons*:RingFrameTest.LayeredPaintEqualsTheOnePassPaint)
+        --gtest_filter=WindowLayoutTest.ChinesePageShowsChineseText:WindowedUninstallTest.TickedReasons*:RingFrameTest.LayeredPaintEqualsTheOnePassPaint:AccessibilityTest.*)
 set_tests_properties(window.chinese PROPERTIES
     ENVIRONMENT "LANG=zh_CN.UTF-8;LOCPATH=${LUMORA_LOCALE_DIR};LUMORA_EXPECT_CHINESE=1"
-    TIMEOUT 300)
+    TIMEOUT 600)

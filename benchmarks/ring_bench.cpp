@@ -28,20 +28,11 @@
 #include "app/window/main_page_painter.h"
 #include "app/window/main_window.h"
 #include "ui/skin_control.h"
+#include "benchmarks/bench_clock.h"
 
 namespace {
 
-double Now()
-{
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER counter;
-    QueryPerformanceCounter(&counter);
-    return 1000.0 * static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
+double Now() { return bench::NowMs(); }
 
 struct Timing {
     double median;  // milliseconds

@@ -17,21 +17,16 @@
 #include <string>
 #include <vector>
 
+#include "benchmarks/bench_clock.h"
 #include "tests/support/sample_installation.h"
 #include "tests/support/test_env.h"
 #include "tests/support/window_driver.h"
 
 using namespace window_driver;
+using bench::Median;
+using bench::NowMs;
 
 namespace {
-
-double NowMs()
-{
-    LARGE_INTEGER f, c;
-    QueryPerformanceFrequency(&f);
-    QueryPerformanceCounter(&c);
-    return 1000.0 * static_cast<double>(c.QuadPart) / static_cast<double>(f.QuadPart);
-}
 
 // Points of the window's client area in 96-DPI units: sky at three places, the white band, and
 // the Uninstall button.
@@ -122,12 +117,6 @@ double TimeToPixels(const Start& start, DWORD settleMs, int dpi)
     size_t first = readings.size() - 1;
     while (first > 0 && readings[first - 1] == settled) --first;
     return readings[first].atMs - t0;
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? -1 : values[values.size() / 2];
 }
 
 std::wstring Quoted(const std::wstring& s)

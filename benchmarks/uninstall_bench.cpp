@@ -10,21 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "benchmarks/bench_clock.h"
 #include "tests/support/sample_installation.h"
 #include "tests/support/test_env.h"
 #include "tests/support/window_driver.h"
 
 using namespace window_driver;
+using bench::Median;
+using bench::NowMs;
 
 namespace {
-
-double NowMs()
-{
-    LARGE_INTEGER f, c;
-    QueryPerformanceFrequency(&f);
-    QueryPerformanceCounter(&c);
-    return 1000.0 * static_cast<double>(c.QuadPart) / static_cast<double>(f.QuadPart);
-}
 
 // The sample installation with `files` more files in its cache, 500 to a folder.
 bool LayOut(sample::SampleInstallation& layout, int files)
@@ -47,7 +42,8 @@ bool LayOut(sample::SampleInstallation& layout, int files)
     return true;
 }
 
-// Files left under a folder (the cache must be empty of them after either uninstall).
+// Files left under a folder: after either uninstall the cache keeps only its documents of the kept
+// extensions (three in the sample installation).
 int CountFiles(const std::wstring& folder)
 {
     int count = 0;
@@ -126,12 +122,6 @@ WindowedTimes Windowed(sample::SampleInstallation& layout)
     return times;
 }
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
 }  // namespace
 
 int wmain(int argc, wchar_t** argv)
@@ -178,7 +168,8 @@ int wmain(int argc, wchar_t** argv)
     printf("  windowed, Uninstall pressed to the thank-you page     %7.2f s\n", f);
     printf("  windowed, Uninstall pressed to the window's close     %7.2f s\n", Median(closed));
     printf("  windowed, Uninstall pressed to the process's end      %7.2f s\n", e);
-    printf("  cache files left: silent %d, windowed %d\n", leftSilent, leftWindowed);
+    printf("  cache files left, all rounds (the kept documents, 3 an uninstall): silent %d, windowed %d\n", leftSilent,
+           leftWindowed);
     const double ratio = s > 0 ? f / s : 0;
     printf("  %-52s %6.2f x    goal <= 1.10 x  %s\n", "windowed / silent", ratio,
            s > 0 && f > 0 && ratio <= 1.10 ? "met" : "MISSED");

@@ -369,4 +369,17 @@ private:
     HWND m_window = nullptr;
     int m_dpi = 96;
 };
+
+// Starts the uninstaller with /d and the installation folder; its main window once the feedback
+// page has been painted (none when it did not open within 30 s).
+inline MainWindow StartWindowedUninstaller(Program& program, const std::wstring& uninstaller,
+                                           const std::wstring& workingDir, const std::wstring& installDir)
+{
+    std::wstring line = L"\"" + uninstaller + L"\" /d \"" + installDir + L"\"";
+    if (!program.Start(line, workingDir)) return MainWindow();
+    MainWindow window(FindProcessWindow(program.Id(), kMainWindowClass, nullptr, 30000));
+    if (window.hwnd()) window.CaptureFeedbackPage();
+    return window;
+}
+
 }  // namespace window_driver

@@ -80,10 +80,8 @@ protected:
 
     MainWindow Start(const std::wstring& installDir)
     {
-        std::wstring line = L"\"" + TestBinPath(L"Uninstaller.exe") + L"\" /d \"" + installDir + L"\"";
-        EXPECT_TRUE(m_program.Start(line, TestBinDir()));
-        MainWindow window(FindProcessWindow(m_program.Id(), kMainWindowClass, nullptr, 30000));
-        if (window.hwnd()) window.CaptureFeedbackPage();
+        MainWindow window = StartWindowedUninstaller(m_program, TestBinPath(L"Uninstaller.exe"), TestBinDir(), installDir);
+        EXPECT_TRUE(window.hwnd()) << "the window did not open";
         return window;
     }
 

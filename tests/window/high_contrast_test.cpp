@@ -10,6 +10,7 @@
 #include "app/window/main_window.h"
 #include "base/messages.h"
 #include "tests/support/test_env.h"
+#include "tests/window/main_window_suite.h"
 #include "tests/support/window_driver.h"
 #include "ui/dpi.h"
 #include "ui/gdiplus_include.h"
@@ -57,16 +58,8 @@ bool On()
     return true;
 }
 
-class HighContrastTest : public testing::Test {
+class HighContrastTest : public MainWindowSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        Gdiplus::GdiplusStartupInput input;
-        ASSERT_EQ(Gdiplus::GdiplusStartup(&s_gdiplus, &input, nullptr), Gdiplus::Ok);
-        static const bool registered = RegisterMainWindowClass();
-        ASSERT_TRUE(registered);
-    }
-    static void TearDownTestSuite() { Gdiplus::GdiplusShutdown(s_gdiplus); }
     void SetUp() override
     {
         SetProcessDPIAware();
@@ -106,9 +99,7 @@ protected:
     static Rect ControlRect(int slot) { return ChildRectInParent(MainControl(slot)->window); }
 
     ScratchDir m_install{L"highcontrast"};
-    static ULONG_PTR s_gdiplus;
 };
-ULONG_PTR HighContrastTest::s_gdiplus = 0;
 
 TEST_F(HighContrastTest, PageAndControlsTakeTheSystemsColours)
 {

@@ -11,6 +11,7 @@
 
 #include "app/app_state.h"
 #include "tests/support/test_env.h"
+#include "tests/window/main_window_suite.h"
 #include "tests/window/system_dpi_scope.h"
 #include "ui/dpi.h"
 #include "ui/gdiplus_include.h"
@@ -70,17 +71,8 @@ std::string Differences(const std::vector<uint32_t>& a, const std::vector<uint32
     return text;
 }
 
-class RingFrameTest : public testing::Test {
+class RingFrameTest : public MainWindowSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        Gdiplus::GdiplusStartupInput input;
-        ASSERT_EQ(Gdiplus::GdiplusStartup(&s_gdiplus, &input, nullptr), Gdiplus::Ok);
-        static const bool registered = RegisterMainWindowClass();
-        ASSERT_TRUE(registered);
-    }
-    static void TearDownTestSuite() { Gdiplus::GdiplusShutdown(s_gdiplus); }
-
     void SetUp() override
     {
         SetProcessDPIAware();
@@ -130,9 +122,7 @@ protected:
         return Capture(surface.dc(), r);
     }
 
-    static ULONG_PTR s_gdiplus;
 };
-ULONG_PTR RingFrameTest::s_gdiplus = 0;
 
 TEST_F(RingFrameTest, LayeredPaintEqualsTheOnePassPaint)
 {

@@ -189,19 +189,27 @@ LRESULT CALLBACK ShadowParentProc(HWND window, UINT message, WPARAM wParam, LPAR
         s->lastWidth = LOWORD(lParam);
         s->lastHeight = HIWORD(lParam);
         break;
-    case WM_PAINT:
-        if (!(s->flags & ShadowShown)) s->RefreshShadowVisibility(window);
+    case WM_PAINT: {
+        // The window's own pixels first: its shadow may follow them, never keep them waiting.
+        LRESULT result = CallWindowProcW(previous, window, message, wParam, lParam);
+        s = ShadowRegistry::Find(window);
+        if (!s) return result;
+        if (!(s->flags & ShadowShown)) {
+            s->RefreshShadowVisibility(window);
+            if (s->flags & ShadowShown) s->updatePending = false;  // just drawn
+        }
         if (s->updatePending) {
             s->UpdateShadow(window);
             s->updatePending = false;
         }
-        break;
+        return result;
+    }
     case WM_SHOWWINDOW: {
         if (!Active(*s)) break;
         LRESULT result = CallWindowProcW(previous, window, message, wParam, lParam);
         if (wParam) {
+            // The window is not visible yet: its first paint shows and draws the shadow.
             s->updatePending = true;
-            s->RefreshShadowVisibility(window);
         } else {
             ShowWindow(s->window, SW_HIDE);
             s->flags &= ~(ShadowShown | ShadowParentVisible);

@@ -103,10 +103,14 @@ bool SkinControl::CreateSkinControl(HWND parent, int32_t id, int x, int y, int w
     SystemParametersInfoW(SPI_GETKEYBOARDCUES, 0, &cuesAlways, 0);
     focusCuesShown = cuesAlways != FALSE;
     if (text) caption.reset(WStrDup(text));
+    return true;
+}
+
+void SkinControl::CreateTooltipWindow()
+{
     tooltipWindow = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
                                     CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window, nullptr,
                                     GetModuleHandleW(nullptr), nullptr);
-    return true;
 }
 
 void SkinControl::SetStripImage(int resourceId, const std::vector<int32_t>& stateCodes)
@@ -187,6 +191,10 @@ void SkinControl::DrawStripFrame(Gdiplus::Graphics& graphics, const Rect& destin
 
 void SkinControl::UpdateTooltip(bool add)
 {
+    bool adding = add && tooltipText && tooltipText.get()[0] != L'\0';
+    // Made with the first tool: a top-level window per control, made while the window starts,
+    // delayed its first paint, and most controls never show a tooltip.
+    if (adding && !tooltipWindow && window) CreateTooltipWindow();
     if (!tooltipWindow) return;
     UniqueWStr text(WStrDup(Translate(tooltipText.get())));
     TOOLINFOW tool{};
@@ -198,7 +206,6 @@ void SkinControl::UpdateTooltip(bool add)
     tool.hinst = nullptr;
     tool.lpszText = text.get();
     tool.lParam = 0;
-    bool adding = add && tooltipText && tooltipText.get()[0] != L'\0';
     SendMessageW(tooltipWindow, adding ? TTM_ADDTOOLW : TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 

@@ -40,8 +40,8 @@ public:
     SkinControl(const SkinControl&) = delete;
     SkinControl& operator=(const SkinControl&) = delete;
 
-    // Creates the "Button" child of parent at the given pixel rectangle, subclasses it and
-    // creates its tooltip window. False (logged) when the window cannot be created.
+    // Creates the "Button" child of parent at the given pixel rectangle and subclasses it. False
+    // (logged) when the window cannot be created.
     bool CreateSkinControl(HWND parent, int32_t commandId, int x, int y, int width, int height,
                            const wchar_t* caption, int32_t kind);
 
@@ -58,7 +58,8 @@ public:
     // The current frame scaled into destination (rotation and pixel offset rule applied);
     // nothing without a strip.
     void DrawStripFrame(Gdiplus::Graphics& graphics, const Rect& destination) const;
-    // Registers (add) or unregisters the tooltip tool over the client rectangle.
+    // Registers (add) or unregisters the tooltip tool over the client rectangle; the first tool
+    // with text creates the tooltip window.
     void UpdateTooltip(bool add);
     // What a click inside does, for the keyboard, BM_CLICK and a screen reader's default action:
     // a check box toggles, then the command goes to the parent. Nothing while disabled.
@@ -71,7 +72,7 @@ public:
     int32_t iconSize = -1;        // 96-DPI units; <= 0: the kind's default
     Rect autoSizeRect;            // set once a check box has narrowed itself to its caption
     HWND window = nullptr;
-    HWND tooltipWindow = nullptr;
+    HWND tooltipWindow = nullptr;  // null until a tool with text is first registered
     int32_t commandId = 0;        // wParam of WM_COMMAND (all 32 bits)
     UniqueWStr fontName;          // Translate("Microsoft YaHei") at construction
     UniqueWStr caption;           // English message key, translated when drawn
@@ -118,6 +119,7 @@ public:
                                             UINT_PTR subclassId, DWORD_PTR refData);
 
 private:
+    void CreateTooltipWindow();
     void OnPointerMove(int x, int y);
     void OnLeave();
     void OnPress();

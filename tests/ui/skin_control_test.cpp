@@ -68,6 +68,13 @@ TEST(SkinControlDefaults, EveryFieldStartsAtItsDefault)
 
 using SkinControlWindow = ControlTest;
 
+// Gives the control a tooltip text and registers its tool, which makes its tooltip window.
+void RegisterTooltip(SkinControl& c)
+{
+    c.tooltipText.reset(_wcsdup(L"Uninstall"));
+    c.UpdateTooltip(true);
+}
+
 TEST_F(SkinControlWindow, CreatesAButtonChildWithItsTooltip)
 {
     const wchar_t caption[] = L"Uninstall";
@@ -89,6 +96,9 @@ TEST_F(SkinControlWindow, CreatesAButtonChildWithItsTooltip)
     EXPECT_STREQ(c->caption.get(), caption);
     EXPECT_NE(c->caption.get(), caption);  // a copy
 
+    // The tooltip window waits for the first tool with text: most controls never get one.
+    EXPECT_EQ(c->tooltipWindow, nullptr);
+    RegisterTooltip(*c);
     ASSERT_NE(c->tooltipWindow, nullptr);
     GetClassNameW(c->tooltipWindow, className, 64);
     EXPECT_STREQ(className, TOOLTIPS_CLASSW);
@@ -117,7 +127,9 @@ TEST_F(SkinControlWindow, FailedCreationIsReportedAndLogged)
 TEST_F(SkinControlWindow, DestructionRemovesBothWindowsAndSurvivesAParentDestroyedFirst)
 {
     auto c = Make(KindButton, 0, 0, 50, 20, L"x");
+    RegisterTooltip(*c);
     HWND window = c->window, tooltip = c->tooltipWindow;
+    ASSERT_NE(tooltip, nullptr);
     c.reset();
     EXPECT_FALSE(IsWindow(window));
     EXPECT_FALSE(IsWindow(tooltip));
@@ -126,6 +138,8 @@ TEST_F(SkinControlWindow, DestructionRemovesBothWindowsAndSurvivesAParentDestroy
     {
         uitest::TestParent other(100, 100);
         ASSERT_TRUE(orphan->CreateSkinControl(other.hwnd(), 1, 0, 0, 50, 20, nullptr, KindButton));
+        RegisterTooltip(*orphan);
+        ASSERT_NE(orphan->tooltipWindow, nullptr);
     }
     // The parent took the control's window with it; the control forgot the handles.
     EXPECT_EQ(orphan->window, nullptr);
@@ -134,7 +148,9 @@ TEST_F(SkinControlWindow, DestructionRemovesBothWindowsAndSurvivesAParentDestroy
 
     // Only the control's window is destroyed: its tooltip goes with it.
     auto lone = Make(KindButton, 0, 0, 50, 20);
+    RegisterTooltip(*lone);
     HWND loneTooltip = lone->tooltipWindow;
+    ASSERT_NE(loneTooltip, nullptr);
     DestroyWindow(lone->window);
     EXPECT_EQ(lone->window, nullptr);
     EXPECT_FALSE(IsWindow(loneTooltip));
@@ -551,7 +567,7 @@ TEST_F(SkinControlWindow, TooltipIsRegisteredOnlyWithText)
 {
     auto c = Make(KindButton, 10, 10, 60, 20);
     MoveWindow(c->window, 10, 10, 70, 20, TRUE);
-    EXPECT_EQ(SendMessageW(c->tooltipWindow, TTM_GETTOOLCOUNT, 0, 0), 0);
+    EXPECT_EQ(c->tooltipWindow, nullptr) << "no tooltip window without a text";
 
     c->tooltipText.reset(_wcsdup(L"Uninstall"));
     MoveWindow(c->window, 10, 10, 80, 20, TRUE);  // every size change re-registers the tool

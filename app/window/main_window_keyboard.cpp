@@ -68,5 +68,10 @@ void TakeFocusFromControls()
 void FocusCompletedButton()
 {
     HWND button = SlotWindow(CompletedButton);
-    if (button && IsWindowVisible(button) && GetActiveWindow() == g_app.mainWindow) SetFocus(button);
+    if (!button) return;
+    // The worker shows the button from its own thread, and that call may still be waiting for
+    // this thread to take its messages: show it here first, so that the focus does not depend on
+    // which thread got there first (ShowWindow of a shown window changes nothing).
+    ShowWindow(button, SW_SHOW);
+    if (GetActiveWindow() == g_app.mainWindow) SetFocus(button);
 }

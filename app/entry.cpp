@@ -26,14 +26,17 @@ int UninstallerMain()
 {
     RestrictDllSearch();  // before anything can load a library by name
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-    LoadOptionalFunctions();
+    // The functions the program keeps; the libraries it only looks into come later, on the
+    // roads that go on (the window loads them once its page has painted).
+    LoadOptionalFunctions(OptionalLibraries::Kept);
 
     g_app.phase = PhaseFeedback;
     ParseCommandLine(GetCommandLineW());
 
     // COM, the common controls and GDI+ start only on the roads that use them: a run from the
     // installation folder only copies itself and starts the copy, and the copy shows the window
-    // sooner for every library its parent did not load first (GDI+ is delay-loaded).
+    // sooner for every library its parent did not load first (GDI+ and the common controls are
+    // delay-loaded; the common controls' start-up connects a process to the display).
     bool runtimeStarted = false;
     ULONG_PTR gdiplusToken = 0;
     auto startRuntime = [&] {
@@ -48,6 +51,7 @@ int UninstallerMain()
 
     int exitCode = 0;
     if (g_app.showUsage) {
+        LoadOptionalFunctions(OptionalLibraries::LookupOnly);
         startRuntime();
         ShowUsageBox();
     } else {
@@ -56,6 +60,7 @@ int UninstallerMain()
             // The temporary copy carries on; this process only cleans up.
             exitCode = 0;
         } else if (g_app.silent) {
+            LoadOptionalFunctions(OptionalLibraries::LookupOnly);
             startRuntime();
             UninstallWorker();
             exitCode = 1;

@@ -210,14 +210,29 @@ DWORD SystemLoadFlags()
     return flags;
 }
 
-// Delay-loaded libraries (GDI+) come from the system folder too, never by the default search.
-// Without them the program cannot start its drawing: like a missing core library, that ends it.
+// The common controls of the manifest's side-by-side dependency (version 6, from the system's
+// assembly store) when the activation context names them; else those of the system folder.
+// Never by the default search, which would look in the program's folder first.
+HMODULE LoadCommonControls(const wchar_t* name)
+{
+    ACTCTX_SECTION_KEYED_DATA redirection{};
+    redirection.cbSize = sizeof redirection;
+    if (FindActCtxSectionStringW(0, nullptr, ACTIVATION_CONTEXT_SECTION_DLL_REDIRECTION, name, &redirection)) {
+        const DWORD flags = SystemLoadFlags() == LOAD_LIBRARY_SEARCH_SYSTEM32 ? LOAD_LIBRARY_SEARCH_SYSTEM32 : 0;
+        return LoadLibraryExW(name, nullptr, flags);
+    }
+    return LoadSystemLibrary(name);
+}
+
+// Delay-loaded libraries (GDI+, the common controls) come from the system folder too, never by
+// the default search. Without them the program cannot start its window: like a missing core
+// library, that ends it.
 FARPROC WINAPI DelayLoadNotify(unsigned notice, PDelayLoadInfo info)
 {
     if (notice != dliNotePreLoadLibrary) return nullptr;
     wchar_t name[MAX_PATH] = {};
     if (!MultiByteToWideChar(CP_ACP, 0, info->szDll, -1, name, MAX_PATH)) TerminateProcess(GetCurrentProcess(), 1);
-    HMODULE module = LoadSystemLibrary(name);
+    HMODULE module = !lstrcmpiW(name, L"comctl32.dll") ? LoadCommonControls(name) : LoadSystemLibrary(name);
     if (!module) TerminateProcess(GetCurrentProcess(), 1);
     // GDI+ may load its image codecs by name through its own delay-load table, which some
     // loaders search without the restriction of RestrictDllSearch (Wine's does): taken from the
@@ -261,12 +276,13 @@ struct OptionalLibrary {
     const wchar_t* file;
     bool core;
     std::initializer_list<OptionalEntry> entries;
+    bool early = false;  // loaded with the kept ones although none of its functions is kept
 };
 
 template <typename T> void** Slot(T& pointer) { return reinterpret_cast<void**>(&pointer); }
 }  // namespace
 
-void LoadOptionalFunctions()
+void LoadOptionalFunctions(OptionalLibraries which)
 {
     OptionalFunctions& f = g_optional;
     const OptionalLibrary libraries[] = {
@@ -284,7 +300,8 @@ void LoadOptionalFunctions()
           {"DrawThemeBackground", nullptr}, {"IsThemeActive", nullptr},
           {"IsThemeBackgroundPartiallyTransparent", nullptr}, {"SetWindowTheme", nullptr},
           {"BeginBufferedPaint", nullptr}, {"BufferedPaintSetAlpha", nullptr}, {"EndBufferedPaint", nullptr},
-          {"GetThemeColor", nullptr}}},
+          {"GetThemeColor", nullptr}},
+         true},
         {L"dwmapi.dll", false,
          {{"DwmIsCompositionEnabled", Slot(f.DwmIsCompositionEnabled)},
           {"DwmExtendFrameIntoClientArea", Slot(f.DwmExtendFrameIntoClientArea)}, {"DwmDefWindowProc", nullptr},
@@ -316,6 +333,9 @@ void LoadOptionalFunctions()
           {"BCryptDestroyHash", nullptr}}},
     };
     for (const OptionalLibrary& library : libraries) {
+        bool kept = library.core || library.early;
+        for (const OptionalEntry& entry : library.entries) kept = kept || entry.slot;
+        if (which != OptionalLibraries::All && kept != (which == OptionalLibraries::Kept)) continue;
         // Libraries stay loaded until the process ends.
         HMODULE module = LoadSystemLibrary(library.file);
         if (!module) {

@@ -1,9 +1,13 @@
-# lumora_delay_import(TARGET DLL IMPORT_LIB): makes TARGET a library that links the functions
-# of IMPORT_LIB (the toolchain's import library of DLL) as delay-loaded imports. DLL is then not
-# in the program's import table: it is loaded at the first call, through the notification hook
-# of base/system_info.cpp, from the system folder only. The resolver of delay-loaded imports
-# (__delayLoadHelper2) comes with mingw-w64's runtime.
+# lumora_delay_import(TARGET DLL IMPORT_LIB [CALLED_AS_IMPORTS function...]): makes TARGET a
+# library that links the functions of IMPORT_LIB (the toolchain's import library of DLL) as
+# delay-loaded imports. DLL is then not in the program's import table: it is loaded at the first
+# call, through the notification hook of base/system_info.cpp, from the system folder only. The
+# resolver of delay-loaded imports (__delayLoadHelper2) comes with mingw-w64's runtime.
+# CALLED_AS_IMPORTS names the functions whose headers declare them as imports (called through
+# their __imp_ pointer only): the 32-bit linker drops a delay-load stub nothing calls by name,
+# which would leave that pointer null, so those stubs are kept explicitly.
 function(lumora_delay_import target dll import_lib)
+    cmake_parse_arguments(ARG "" "" "CALLED_AS_IMPORTS" ${ARGN})
     set(triple ${LUMORA_ARCH}-w64-mingw32)
     set(out ${CMAKE_BINARY_DIR}/generated/delay/${target})
     file(REMOVE_RECURSE ${out})
@@ -26,7 +30,17 @@ function(lumora_delay_import target dll import_lib)
         list(APPEND import_members ${member})
         string(REGEX REPLACE ".* I __imp_" "" name "${line}")
         if(LUMORA_ARCH STREQUAL "i686")
-            string(REGEX REPLACE "^_" "" name "${name}")  # 32-bit C names carry one underscore
+            # 32-bit C names carry one underscore (only one goes: comctl32's _TrackMouseEvent
+            # keeps its own, and so never stands for user32's TrackMouseEvent).
+            string(REGEX REPLACE "^_(.*)$" "\\1" name "${name}")
+        endif()
+        string(REGEX REPLACE "@[0-9]+$" "" plain "${name}")
+        if(plain IN_LIST ARG_CALLED_AS_IMPORTS)
+            if(LUMORA_ARCH STREQUAL "i686")
+                list(APPEND kept_stubs "_${name}")
+            else()
+                list(APPEND kept_stubs "${name}")
+            endif()
         endif()
         string(APPEND def "${name}\n")
     endforeach()
@@ -40,6 +54,9 @@ function(lumora_delay_import target dll import_lib)
     list(FILTER members EXCLUDE REGEX "^lib[A-Za-z0-9_]+[ht]\\.o$")  # the import list's head and tail
     add_library(${target} INTERFACE)
     target_link_libraries(${target} INTERFACE ${out}/lib${target}.a)
+    foreach(stub ${kept_stubs})
+        target_link_options(${target} INTERFACE "LINKER:--undefined=${stub}")
+    endforeach()
     if(members)
         execute_process(COMMAND ${triple}-ar x ${import_lib} ${members} WORKING_DIRECTORY ${out}
                         COMMAND_ERROR_IS_FATAL ANY)

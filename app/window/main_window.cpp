@@ -169,6 +169,7 @@ LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_TIMER:
         if (wParam == RingTimer) OnRingTimer();
         if (wParam == RingWarmUpTimer) OnRingWarmUp();
+        if (wParam == PaintedTimer) OnPagePainted();
         return 0;
     case WM_LBUTTONDOWN:
         // A press on the page itself drags the window, as a press on a caption would.
@@ -257,9 +258,8 @@ void CreateMainWindow()
         const MARGINS margins{1, 1, 1, 1};
         g_optional.DwmExtendFrameIntoClientArea(g_app.mainWindow, &margins);
         SetWindowPos(g_app.mainWindow, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE);
-    } else {
-        CreateShadow(g_app.mainWindow);
     }
+    SetTimer(g_app.mainWindow, PaintedTimer, USER_TIMER_MINIMUM, nullptr);
 
     for (const ControlRow& row : ControlTable()) CreateControl(row);
 
@@ -366,6 +366,13 @@ void OnRingWarmUp()
         }
     }
     KillTimer(g_app.mainWindow, RingWarmUpTimer);
+}
+
+void OnPagePainted()
+{
+    KillTimer(g_app.mainWindow, PaintedTimer);
+    if (!g_composition) CreateShadow(g_app.mainWindow);
+    LoadOptionalFunctions(OptionalLibraries::LookupOnly);
 }
 
 void RequestClose()

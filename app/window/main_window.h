@@ -22,6 +22,10 @@ constexpr int kRingStepDegrees = 4;
 // angle the ring will show is ready, so that the ring turns at its pace from its first tick.
 constexpr UINT_PTR RingWarmUpTimer = 2;
 constexpr UINT kRingWarmUpPeriodMs = 20;
+// Once the window and its controls have painted (timers come after every pending paint), the
+// window makes its drop shadow and loads the optional libraries whose functions are only looked
+// up: neither delays the page's pixels.
+constexpr UINT_PTR PaintedTimer = 3;
 
 // The main window's controls, in creation order; each lives in a process-wide slot.
 enum MainControlSlot : int {
@@ -77,6 +81,9 @@ void StartUninstall();
 void OnRingTimer();
 // On each warm-up tick: draws the next missing ring frame, or stops when none is missing.
 void OnRingWarmUp();
+// Once after the first paint: the drop shadow (without desktop composition) and the optional
+// libraries that nothing before needed.
+void OnPagePainted();
 // The ring's rectangle in the main window's client coordinates.
 Rect RingRect();
 // Closes the main window unless the uninstall is running.

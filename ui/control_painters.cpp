@@ -307,16 +307,19 @@ PaintOutcome PaintCheckBox(Gdiplus::Graphics& graphics, const ControlPaint& cont
         DrawTextIn(graphics, text.get(), font.get(), layout, colors.text, align, Gdiplus::StringAlignmentCenter);
     }
 
-    if (control.autoSizePending) {
-        // First paint: the control narrows itself to its caption (box, gap, text and some slack).
-        if (columns) {
-            outcome.autoSizeWidth = static_cast<int32_t>(layout.Width);
-        } else {
-            RectF box = MeasureText(graphics, text.get(), font.get());
-            outcome.autoSizeWidth = static_cast<int32_t>(box.Width) + static_cast<int32_t>(layout.Height);
-        }
-    }
+    if (control.autoSizePending) outcome.autoSizeWidth = CheckBoxFitWidth(graphics, control, rect);
     return outcome;
+}
+
+int32_t CheckBoxFitWidth(Gdiplus::Graphics& graphics, const ControlPaint& control, const Rect& rect)
+{
+    UniqueWStr text(CheckBoxText(control));
+    // Tab-separated columns keep the control's width; a caption gets its text's width plus the
+    // control's height.
+    if (control.tabColumns && text && wcschr(text.get(), L'\t')) return rect.width;
+    auto font = CaptionFont(control);
+    RectF box = MeasureText(graphics, text.get(), font.get());
+    return static_cast<int32_t>(box.Width) + rect.height;
 }
 
 PaintOutcome PaintCheckBoxAfterText(Gdiplus::Graphics& graphics, const ControlPaint& control, const StateColors& colors,

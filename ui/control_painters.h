@@ -73,6 +73,9 @@ PaintOutcome PaintGlyph(Gdiplus::Graphics& graphics, const ControlPaint& control
                         const Rect& rect);
 PaintOutcome PaintCheckBox(Gdiplus::Graphics& graphics, const ControlPaint& control, const StateColors& colors,
                            const Rect& rect);
+// The width a KindCheckBox of rect narrows itself to on its first paint: box, gap, its text
+// measured on graphics (which carries the paint's settings) and some slack.
+int32_t CheckBoxFitWidth(Gdiplus::Graphics& graphics, const ControlPaint& control, const Rect& rect);
 PaintOutcome PaintCheckBoxAfterText(Gdiplus::Graphics& graphics, const ControlPaint& control,
                                     const StateColors& colors, const Rect& rect);
 // KindColorSwatch and KindColorSwatchMenu.

@@ -55,6 +55,16 @@ ControlPaint DescribeForPaint(const SkinControl& control)
     return d;
 }
 
+// Every control paint starts with these settings; a check box is measured with them too.
+void ApplyControlPaintSettings(Gdiplus::Graphics& graphics)
+{
+    graphics.SetSmoothingMode(Gdiplus::SmoothingModeHighQuality);
+    graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintClearTypeGridFit);
+    graphics.SetCompositingQuality(Gdiplus::CompositingQualityHighQuality);
+    graphics.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
+    graphics.SetPageUnit(Gdiplus::UnitPixel);
+}
+
 // What the painter left to the control: the alignment it chose and a check box's first size.
 void TakeOutcome(SkinControl& control, const PaintOutcome& outcome)
 {
@@ -142,6 +152,23 @@ void SkinControl::SetChecked(bool value)
     }
     InvalidateRect(window, &client, FALSE);
     NotifyWinEvent(EVENT_OBJECT_STATECHANGE, window, OBJID_CLIENT, CHILDID_SELF);  // after the change
+}
+
+void SkinControl::FitToCaption()
+{
+    if (!window || kind != KindCheckBox || !DescribeForPaint(*this).autoSizePending) return;
+    const Rect r = ClientRectOf(window);
+    BackBuffer surface(window, r);  // the surface and settings a paint measures with
+    if (!surface.dc()) return;      // the first paint then narrows the control
+    int32_t width = 0;
+    {
+        Gdiplus::Graphics graphics(surface.dc());
+        ApplyControlPaintSettings(graphics);
+        width = CheckBoxFitWidth(graphics, DescribeForPaint(*this), r);
+    }
+    PaintOutcome outcome;
+    outcome.autoSizeWidth = width;
+    TakeOutcome(*this, outcome);
 }
 
 void SkinControl::ApplyRoundRegion()
@@ -407,11 +434,7 @@ void PaintSkinControl(SkinControl& control)
     BackBuffer buffer(window, r);
     {
         Gdiplus::Graphics graphics(buffer.dc());
-        graphics.SetSmoothingMode(Gdiplus::SmoothingModeHighQuality);
-        graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintClearTypeGridFit);
-        graphics.SetCompositingQuality(Gdiplus::CompositingQualityHighQuality);
-        graphics.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
-        graphics.SetPageUnit(Gdiplus::UnitPixel);
+        ApplyControlPaintSettings(graphics);
 
         if (control.transparent && !control.highContrast) {
             if (!control.capturedBackground) {

@@ -49,6 +49,10 @@ public:
     // when the id is the current one or the list is empty.
     void SetStripImage(int resourceId, const std::vector<int32_t>& stateCodes);
     void SetChecked(bool value);
+    // A KindCheckBox that narrows itself to its caption does it now, as its first paint would:
+    // called once caption and font are set, before the window shows, it spares the paint that
+    // moves the control a second paint of it and of its parent beneath.
+    void FitToCaption();
     // Clips the window to a rounded rectangle with a corner ellipse of half its width and height.
     void ApplyRoundRegion();
 

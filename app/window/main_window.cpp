@@ -100,6 +100,7 @@ void CreateControl(const ControlRow& row)
     if (row.roundRegion) control->ApplyRoundRegion();
     control->hoverRepaint = row.hoverRepaint;
     if (row.checkBox) control->SetChecked(row.initiallyChecked);
+    control->FitToCaption();
     if (row.slot == CompletedButton && control->window) ShowWindow(control->window, SW_HIDE);
 }
 

@@ -276,7 +276,6 @@ struct OptionalLibrary {
     const wchar_t* file;
     bool core;
     std::initializer_list<OptionalEntry> entries;
-    bool early = false;  // loaded with the kept ones although none of its functions is kept
 };
 
 template <typename T> void** Slot(T& pointer) { return reinterpret_cast<void**>(&pointer); }
@@ -300,8 +299,7 @@ void LoadOptionalFunctions(OptionalLibraries which)
           {"DrawThemeBackground", nullptr}, {"IsThemeActive", nullptr},
           {"IsThemeBackgroundPartiallyTransparent", nullptr}, {"SetWindowTheme", nullptr},
           {"BeginBufferedPaint", nullptr}, {"BufferedPaintSetAlpha", nullptr}, {"EndBufferedPaint", nullptr},
-          {"GetThemeColor", nullptr}},
-         true},
+          {"GetThemeColor", nullptr}}},
         {L"dwmapi.dll", false,
          {{"DwmIsCompositionEnabled", Slot(f.DwmIsCompositionEnabled)},
           {"DwmExtendFrameIntoClientArea", Slot(f.DwmExtendFrameIntoClientArea)}, {"DwmDefWindowProc", nullptr},
@@ -333,7 +331,7 @@ void LoadOptionalFunctions(OptionalLibraries which)
           {"BCryptDestroyHash", nullptr}}},
     };
     for (const OptionalLibrary& library : libraries) {
-        bool kept = library.core || library.early;
+        bool kept = library.core;
         for (const OptionalEntry& entry : library.entries) kept = kept || entry.slot;
         if (which != OptionalLibraries::All && kept != (which == OptionalLibraries::Kept)) continue;
         // Libraries stay loaded until the process ends.

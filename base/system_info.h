@@ -50,9 +50,8 @@ struct OptionalFunctions {
 
 // Filled once by start-up (LoadOptionalFunctions) and read-only afterwards.
 extern OptionalFunctions g_optional;
-// Which libraries of the table to load: those the program needs from its start (the core ones,
-// those holding a function it keeps, and uxtheme, which the system's window code loads by name
-// with the first window unless it is already loaded from the system folder), the others, whose
-// functions are only looked up, or all of them.
+// Which libraries of the table to load: those the program needs from its start (the core ones
+// and those holding a function it keeps), the others, whose functions are only looked up, or all
+// of them.
 enum class OptionalLibraries { Kept, LookupOnly, All };
 void LoadOptionalFunctions(OptionalLibraries which = OptionalLibraries::All);

@@ -39,9 +39,11 @@ const wchar_t* const kDecoys[] = {
     L"secur32", L"windowscodecs", L"dwrite", L"winmm", L"mpr", L"netutils", L"srvcli", L"wkscli",
     L"ntmarta", L"wininet", L"urlmon", L"iertutil", L"msftedit", L"riched20", L"xmllite", L"wldp",
 };
-// Wine's own start-up loads these by the search order before a program runs its first
-// instruction (its user32 imports version.dll, its X11 driver loads uxtheme.dll), where Windows
-// loads only known system DLLs: their decoys are placed when a program starts running its own code.
+// Wine loads these by name where Windows loads only known system DLLs: version.dll (its user32
+// imports it) before a program runs its first instruction, uxtheme.dll when its X11 driver starts
+// (for the program's first window, or the common controls' start-up). Their decoys are placed when
+// a program starts running its own code; from then on every load by name is restricted to the
+// system folder.
 const wchar_t* const kWineStartupNames[] = {L"version", L"uxtheme"};
 // The first DLL the program's own start-up loads (its optional functions), which nothing loads
 // for it before: the load recorder's second signal that the program runs its own code, for where

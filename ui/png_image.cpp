@@ -1,6 +1,8 @@
 #include "ui/png_image.h"
 
 #include <cstring>
+#include <map>
+#include <memory>
 
 #include <wrl/client.h>
 
@@ -27,9 +29,80 @@ int PngImage::Height() const
     return m_bitmap ? static_cast<int>(m_bitmap->GetHeight()) : 0;
 }
 
+bool DecodePngResource(PngImage& image, int resourceId);
+
+namespace {
+// Images decoded ahead, by resource id; guarded by the lock, as the decoding thread fills it
+// while the window's thread copies from it.
+struct Prefetched {
+    CRITICAL_SECTION lock;
+    std::map<int, std::unique_ptr<PngImage>> images;
+    Prefetched() { InitializeCriticalSection(&lock); }
+};
+Prefetched& PrefetchStore()
+{
+    static Prefetched* store = new Prefetched();  // never destroyed: no lock may go at exit
+    return *store;
+}
+
+class StoreLock {
+public:
+    StoreLock() { EnterCriticalSection(&PrefetchStore().lock); }
+    ~StoreLock() { LeaveCriticalSection(&PrefetchStore().lock); }
+    StoreLock(const StoreLock&) = delete;
+    StoreLock& operator=(const StoreLock&) = delete;
+};
+
+// A copy of an image decoded ahead; null when there is none (yet).
+Gdiplus::Bitmap* CopyPrefetched(int resourceId)
+{
+    StoreLock lock;
+    auto found = PrefetchStore().images.find(resourceId);
+    if (found == PrefetchStore().images.end()) return nullptr;
+    Gdiplus::Bitmap* source = found->second->bitmap();
+    Gdiplus::Bitmap* copy = source->Clone(0, 0, static_cast<INT>(source->GetWidth()),
+                                          static_cast<INT>(source->GetHeight()), source->GetPixelFormat());
+    if (copy && copy->GetLastStatus() == Gdiplus::Ok) return copy;
+    delete copy;
+    return nullptr;
+}
+}  // namespace
+
 bool LoadPngResource(PngImage& image, int resourceId)
 {
     image.Release();
+    if (Gdiplus::Bitmap* copy = CopyPrefetched(resourceId)) {
+        image.m_bitmap = copy;  // owns its pixels: no resource block behind it
+        return true;
+    }
+    return DecodePngResource(image, resourceId);
+}
+
+void PrefetchPngResources(const int* resourceIds, size_t count)
+{
+    for (size_t i = 0; i < count; ++i) {
+        {
+            StoreLock lock;
+            if (PrefetchStore().images.count(resourceIds[i])) continue;
+        }
+        auto image = std::make_unique<PngImage>();
+        if (!DecodePngResource(*image, resourceIds[i])) continue;  // logged; loaded where it is used
+        StoreLock lock;
+        PrefetchStore().images.emplace(resourceIds[i], std::move(image));
+    }
+}
+
+void ReleasePrefetchedPngs()
+{
+    std::map<int, std::unique_ptr<PngImage>> images;
+    {
+        StoreLock lock;
+        images.swap(PrefetchStore().images);
+    }
+}
+
+bool DecodePngResource(PngImage& image, int resourceId)
+{
     HMODULE module = GetModuleHandleW(nullptr);
     HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(resourceId), L"PNG");
     DWORD size = resource ? SizeofResource(module, resource) : 0;

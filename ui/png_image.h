@@ -20,11 +20,18 @@ public:
 
 private:
     friend bool LoadPngResource(PngImage& image, int resourceId);
+    friend bool DecodePngResource(PngImage& image, int resourceId);
     Gdiplus::Bitmap* m_bitmap = nullptr;
     HGLOBAL m_block = nullptr;
 };
 
 // Releases what image held, then decodes the "PNG" resource resourceId of the program's own
-// module into it. False (logged, image left empty) when the resource is missing, empty or
-// cannot be decoded.
+// module into it, or copies the image decoded ahead by PrefetchPngResources. False (logged,
+// image left empty) when the resource is missing, empty or cannot be decoded.
 bool LoadPngResource(PngImage& image, int resourceId);
+
+// Decodes resources ahead, on the calling thread (while another one makes windows), so that
+// LoadPngResource copies their pixels instead of decoding them where it is called. The images
+// are kept until ReleasePrefetchedPngs, which must come before GDI+ shuts down.
+void PrefetchPngResources(const int* resourceIds, size_t count);
+void ReleasePrefetchedPngs();

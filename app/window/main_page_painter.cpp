@@ -72,6 +72,7 @@ struct PageCache {
     std::unique_ptr<OffscreenSurface> ringFrames[360];
     // Decoding the feedback page's images, started by PreparePageArt; the first paint waits for it.
     HANDLE artThread = nullptr;
+    std::vector<int> controlStrips;  // decoded ahead by the same thread, first
 };
 PageCache* g_cache = nullptr;
 
@@ -83,10 +84,12 @@ void LoadPageImages(PageArt& art)
     ReadPixelImage(art.background.bitmap(), art.sky);
 }
 
-DWORD WINAPI LoadPageImagesThread(void* art)
+DWORD WINAPI LoadPageImagesThread(void* cache)
 {
     try {
-        LoadPageImages(*static_cast<PageArt*>(art));
+        auto& ahead = *static_cast<PageCache*>(cache);
+        PrefetchPngResources(ahead.controlStrips.data(), ahead.controlStrips.size());
+        LoadPageImages(ahead.art);
     } catch (...) {
         DebugLog(L"LoadPageImagesThread: the page's images cannot be decoded");  // the paint then draws without them
     }
@@ -526,12 +529,13 @@ bool PrepareRingFrame(HWND window, int32_t angle)
     return RingFrame(cache, window, cr, dpi, angle) != nullptr;
 }
 
-void PreparePageArt()
+void PreparePageArt(const std::vector<int>& controlStrips)
 {
     if (g_cache) return;
     g_cache = new PageCache();
-    g_cache->artThread = CreateThread(nullptr, 0, LoadPageImagesThread, &g_cache->art, 0, nullptr);
-    if (!g_cache->artThread) LoadPageImages(g_cache->art);
+    g_cache->controlStrips = controlStrips;
+    g_cache->artThread = CreateThread(nullptr, 0, LoadPageImagesThread, g_cache, 0, nullptr);
+    if (!g_cache->artThread) LoadPageImages(g_cache->art);  // the controls decode their own
 }
 
 void ReleasePageArt()
@@ -539,4 +543,5 @@ void ReleasePageArt()
     if (g_cache) FinishPageImages(*g_cache);
     delete g_cache;
     g_cache = nullptr;
+    ReleasePrefetchedPngs();
 }

@@ -10,6 +10,7 @@
 // scaled and the ring turned by our own code (ui/image_transform.h), in the one-pass paint too.
 #include <windows.h>
 #include <cstdint>
+#include <vector>
 
 #include "ui/geometry.h"
 
@@ -33,8 +34,10 @@ void PaintWholePage(HWND window, HDC target, const PageView& view);
 // one; false when the frame was already there or cannot be made.
 bool PrepareRingFrame(HWND window, int32_t angle);
 // Starts decoding the feedback page's images on another thread, so that they are ready when the
-// window's first paint needs them (the window's controls are made meanwhile). Needs GDI+ running.
-void PreparePageArt();
-// Drops the decoded images and every composed layer; the next paint decodes and composes
-// again. Called when the window goes, and wherever the art would change.
+// window's first paint needs them (the window's controls are made meanwhile). The resources in
+// controlStrips (the images the controls are about to load) are decoded first, ahead of the
+// controls (ui/png_image.h). Needs GDI+ running.
+void PreparePageArt(const std::vector<int>& controlStrips = {});
+// Drops the decoded images, the control images decoded ahead and every composed layer; the next
+// paint decodes and composes again. Called when the window goes, and wherever the art would change.
 void ReleasePageArt();

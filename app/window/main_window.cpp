@@ -230,7 +230,12 @@ bool OpenMainWindow()
         return false;
     }
 
-    PreparePageArt();  // decoded while the window and its controls are made
+    // Decoded while the window and its controls are made: the controls' strips first.
+    std::vector<int> strips;
+    for (const ControlRow& row : ControlTable()) {
+        if (row.stripId) strips.push_back(row.stripId);
+    }
+    PreparePageArt(strips);
     CreateMainWindow();
     if (!g_app.mainWindow) return false;
     CenterMainWindow(g_app.mainWindow);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 #include "base/system_info.h"
 #include "tests/support/debug_capture.h"
 #include "tests/ui/test_strips.h"
@@ -102,6 +105,46 @@ TEST(LoadPngResource, MissingOrUndecodableResourceLeavesTheHolderEmptyAndIsLogge
     // The holder is usable again afterwards.
     EXPECT_TRUE(LoadPngResource(image, TEST_STRIP_THREE));
     EXPECT_EQ(image.Height(), 30);
+}
+
+// Every pixel of a decoded image, row by row.
+std::vector<uint32_t> AllPixels(const PngImage& image)
+{
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < image.Height(); ++y) {
+        for (int x = 0; x < image.Width(); ++x) {
+            Gdiplus::Color c;
+            image.bitmap()->GetPixel(x, y, &c);
+            pixels.push_back(c.GetValue());
+        }
+    }
+    return pixels;
+}
+
+// Images decoded ahead on another thread are copied, not shared: each holder owns its own
+// pixels, equal to a decoding of its own, also after the images ahead are released. Ids that
+// cannot be decoded are left to the load where they are used, which fails as it always did.
+TEST(LoadPngResource, CopiesWhatAnotherThreadDecodedAhead)
+{
+    PngImage decodedHere;
+    ASSERT_TRUE(LoadPngResource(decodedHere, TEST_STRIP_FOUR));
+    const std::vector<uint32_t> expected = AllPixels(decodedHere);
+
+    const int ahead[] = {TEST_STRIP_FOUR, TEST_STRIP_MISSING, TEST_STRIP_FOUR};
+    DebugCapture log;
+    std::thread decoder([&] { PrefetchPngResources(ahead, 3); });
+    decoder.join();
+    EXPECT_TRUE(log.Contains("no PNG resource 1099")) << log.Text();
+
+    PngImage first, second;
+    ASSERT_TRUE(LoadPngResource(first, TEST_STRIP_FOUR));
+    ASSERT_TRUE(LoadPngResource(second, TEST_STRIP_FOUR));
+    EXPECT_NE(first.bitmap(), second.bitmap());
+    EXPECT_EQ(AllPixels(first), expected);
+    ReleasePrefetchedPngs();
+    EXPECT_EQ(AllPixels(second), expected) << "a copy outlives the images decoded ahead";
+    EXPECT_FALSE(LoadPngResource(first, TEST_STRIP_MISSING));
+    EXPECT_TRUE(first.Empty());
 }
 
 // A bitmap surface to draw text on, and the number of pixels that were touched.

@@ -72,7 +72,7 @@ struct PageCache {
     std::unique_ptr<OffscreenSurface> ringFrames[360];
     // Decoding the feedback page's images, started by PreparePageArt; the first paint waits for it.
     HANDLE artThread = nullptr;
-    std::vector<int> controlStrips;  // decoded ahead by the same thread, first
+    ArtAhead ahead;  // what the same thread does before and after the page's images
 };
 PageCache* g_cache = nullptr;
 
@@ -84,12 +84,22 @@ void LoadPageImages(PageArt& art)
     ReadPixelImage(art.background.bitmap(), art.sky);
 }
 
-DWORD WINAPI LoadPageImagesThread(void* cache)
+const OffscreenSurface* StaticPage(PageCache& cache, HWND window, const Rect& cr, const WindowDpi* dpi,
+                                   int32_t phase);
+
+DWORD WINAPI LoadPageImagesThread(void* param)
 {
     try {
-        auto& ahead = *static_cast<PageCache*>(cache);
+        auto& cache = *static_cast<PageCache*>(param);
+        const ArtAhead& ahead = cache.ahead;
         PrefetchPngResources(ahead.controlStrips.data(), ahead.controlStrips.size());
-        LoadPageImages(ahead.art);
+        LoadPageImages(cache.art);
+        if (ahead.width > 0 && ahead.height > 0) {
+            // Composed for a window not made yet: its first paint adopts the layer when its
+            // size, DPI and language are these (ui/dpi.h's record is the UI thread's own).
+            const WindowDpi dpi{nullptr, ahead.dpiX, ahead.dpiY, nullptr};
+            StaticPage(cache, nullptr, Rect{0, 0, ahead.width, ahead.height}, &dpi, PhaseFeedback);
+        }
     } catch (...) {
         DebugLog(L"LoadPageImagesThread: the page's images cannot be decoded");  // the paint then draws without them
     }
@@ -271,6 +281,20 @@ void DrawRing(HDC dc, const PageArt& art, const WindowDpi* dpi, const Rect& r, i
     DrawRingLabel(dc, r);
 }
 
+// Whether the layer is kept for this key; a layer composed ahead, for no window yet, becomes the
+// window's when everything else matches.
+bool Holds(Layer& layer, const LayerKey& key)
+{
+    if (layer.surface.Empty()) return false;
+    if (layer.key == key) return true;
+    LayerKey ahead = layer.key;
+    if (ahead.window || !key.window) return false;
+    ahead.window = key.window;
+    if (!(ahead == key)) return false;
+    layer.key = key;
+    return true;
+}
+
 LayerKey KeyFor(HWND window, const Rect& cr, const WindowDpi* dpi, int32_t phase)
 {
     LayerKey key;
@@ -290,7 +314,7 @@ const OffscreenSurface* BaseLayer(PageCache& cache, HWND window, const Rect& cr,
     LayerKey key = KeyFor(window, cr, dpi, -1);
     key.language = -1;  // no text on the sky
     Layer& layer = cache.base;
-    if (!(layer.key == key) || layer.surface.Empty()) {
+    if (!Holds(layer, key)) {
         layer.key = LayerKey{};
         if (!layer.surface.Create(window, cr.width, cr.height)) return nullptr;
         DrawBackground(layer.surface.dc(), cache.art, dpi, cr);
@@ -305,7 +329,7 @@ const OffscreenSurface* StaticPage(PageCache& cache, HWND window, const Rect& cr
 {
     const LayerKey key = KeyFor(window, cr, dpi, phase);
     Layer& layer = PageLayer(cache, phase);
-    if (layer.key == key && !layer.surface.Empty()) return &layer.surface;
+    if (Holds(layer, key)) return &layer.surface;
 
     layer.key = LayerKey{};
     const OffscreenSurface* base = BaseLayer(cache, window, cr, dpi);
@@ -529,11 +553,11 @@ bool PrepareRingFrame(HWND window, int32_t angle)
     return RingFrame(cache, window, cr, dpi, angle) != nullptr;
 }
 
-void PreparePageArt(const std::vector<int>& controlStrips)
+void PreparePageArt(const ArtAhead& ahead)
 {
     if (g_cache) return;
     g_cache = new PageCache();
-    g_cache->controlStrips = controlStrips;
+    g_cache->ahead = ahead;
     g_cache->artThread = CreateThread(nullptr, 0, LoadPageImagesThread, g_cache, 0, nullptr);
     if (!g_cache->artThread) LoadPageImages(g_cache->art);  // the controls decode their own
 }

@@ -33,11 +33,18 @@ void PaintWholePage(HWND window, HDC target, const PageView& view);
 // Draws the ring's frame for this angle ahead of its tick (in idle time). True when it drew
 // one; false when the frame was already there or cannot be made.
 bool PrepareRingFrame(HWND window, int32_t angle);
+// What the window about to be made will need first.
+struct ArtAhead {
+    std::vector<int> controlStrips;  // PNG resources its controls are about to load
+    int width = 0, height = 0;       // its client area in pixels; 0: unknown
+    int dpiX = 96, dpiY = 96;        // its DPI
+};
 // Starts decoding the feedback page's images on another thread, so that they are ready when the
-// window's first paint needs them (the window's controls are made meanwhile). The resources in
-// controlStrips (the images the controls are about to load) are decoded first, ahead of the
-// controls (ui/png_image.h). Needs GDI+ running.
-void PreparePageArt(const std::vector<int>& controlStrips = {});
+// window's first paint needs them (the window and its controls are made meanwhile). The same
+// thread first decodes the controls' images (ui/png_image.h) and, once the page's images are
+// decoded, composes the feedback page's layer for the window's size and DPI, which its first
+// paint then only copies. Needs GDI+ running.
+void PreparePageArt(const ArtAhead& ahead = {});
 // Drops the decoded images, the control images decoded ahead and every composed layer; the next
 // paint decodes and composes again. Called when the window goes, and wherever the art would change.
 void ReleasePageArt();

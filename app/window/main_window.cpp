@@ -104,6 +104,15 @@ void CreateControl(const ControlRow& row)
     if (row.slot == CompletedButton && control->window) ShowWindow(control->window, SW_HIDE);
 }
 
+struct Size {
+    int width, height;
+};
+// The window's size in pixels, all of it client area.
+Size MainWindowSize()
+{
+    return {static_cast<int>(kWindowWidth * UiScale), static_cast<int>(kWindowHeight * UiScale)};
+}
+
 HWND ControlWindow(int slot)
 {
     return g_controls[slot] ? g_controls[slot]->window : nullptr;
@@ -230,12 +239,19 @@ bool OpenMainWindow()
         return false;
     }
 
-    // Decoded while the window and its controls are made: the controls' strips first.
-    std::vector<int> strips;
+    // Decoded while the window and its controls are made: the controls' strips first, then the
+    // page's images, composed into the feedback page as the window will have it.
+    ArtAhead ahead;
     for (const ControlRow& row : ControlTable()) {
-        if (row.stripId) strips.push_back(row.stripId);
+        if (row.stripId) ahead.controlStrips.push_back(row.stripId);
     }
-    PreparePageArt(strips);
+    const Size client = MainWindowSize();
+    ahead.width = client.width;
+    ahead.height = client.height;
+    const WindowDpi* screen = GetWindowDpi(nullptr);
+    ahead.dpiX = screen->dpiX;
+    ahead.dpiY = screen->dpiY;
+    PreparePageArt(ahead);
     CreateMainWindow();
     if (!g_app.mainWindow) return false;
     CenterMainWindow(g_app.mainWindow);
@@ -250,10 +266,9 @@ void CreateMainWindow()
     if (g_composition) style |= WS_CAPTION;
     UniqueWStr title(FormatWStr(Translate(L"Orvandis %s Uninstaller"), ProductVersion));
 
+    const Size size = MainWindowSize();
     g_app.mainWindow = CreateWindowExW(0, MainWindowClassName, title.get(), style, CW_USEDEFAULT, CW_USEDEFAULT,
-                                       static_cast<int>(kWindowWidth * UiScale),
-                                       static_cast<int>(kWindowHeight * UiScale), nullptr, nullptr,
-                                       GetModuleHandleW(nullptr), nullptr);
+                                       size.width, size.height, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     if (!g_app.mainWindow) {
         DebugLog(L"CreateMainWindow: the main window cannot be created (error %lu)", GetLastError());
         return;

@@ -157,6 +157,28 @@ TEST_F(RingFrameTest, LayeredPaintEqualsTheOnePassPaint)
     EXPECT_EQ(Differences(Shown(across, across), OnePass(across), across.width), "");
 }
 
+// The feedback page composed on another thread while the window is made, for the size and DPI
+// the window will have, is what the window's first paint shows: the same pixels as one pass.
+// Composed for another size, it is not taken, and the paint composes its own.
+TEST_F(RingFrameTest, LayeredPaintEqualsTheOnePassPaintAlsoWhenComposedAhead)
+{
+    const Rect cr = ClientRectOf(g_app.mainWindow);
+    const WindowDpi* dpi = GetWindowDpi(g_app.mainWindow);
+    g_app.phase = PhaseFeedback;
+    const std::vector<uint32_t> reference = OnePass(cr);
+    for (int extra : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << "composed ahead " << extra << " pixel wider than the window");
+        ReleasePageArt();
+        ArtAhead ahead;
+        ahead.width = cr.width + extra;
+        ahead.height = cr.height;
+        ahead.dpiX = dpi->dpiX;
+        ahead.dpiY = dpi->dpiY;
+        PreparePageArt(ahead);
+        EXPECT_EQ(Differences(Shown(cr, cr), reference, cr.width), "");
+    }
+}
+
 TEST_F(RingFrameTest, LayeredPaintEqualsTheOnePassPaintAt144Dpi)
 {
     if (ExpectedDpi() != 96) GTEST_SKIP() << "the child run itself";
@@ -165,7 +187,8 @@ TEST_F(RingFrameTest, LayeredPaintEqualsTheOnePassPaintAt144Dpi)
     wchar_t self[MAX_PATH];
     GetModuleFileNameW(nullptr, self, MAX_PATH);
     ProcessResult child = RunCommand(L"\"" + std::wstring(self) +
-                                         L"\" --gtest_filter=RingFrameTest.LayeredPaintEqualsTheOnePassPaint",
+                                         L"\" --gtest_filter=RingFrameTest.LayeredPaintEqualsTheOnePassPaint:"
+                                         L"RingFrameTest.LayeredPaintEqualsTheOnePassPaintAlsoWhenComposedAhead",
                                      120000);
     SetEnvironmentVariableW(L"LUMORA_TEST_DPI", nullptr);
     ASSERT_TRUE(child.started);

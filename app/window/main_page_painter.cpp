@@ -92,6 +92,9 @@ DWORD WINAPI LoadPageImagesThread(void* param)
     try {
         auto& cache = *static_cast<PageCache*>(param);
         const ArtAhead& ahead = cache.ahead;
+        // GDI+ reads the system's fonts on the first font it makes: here, rather than when the
+        // window's thread first measures a caption.
+        CreateUiFont(UiFontFamilyName(), 10.0f, 0);
         PrefetchPngResources(ahead.controlStrips.data(), ahead.controlStrips.size());
         LoadPageImages(cache.art);
         if (ahead.width > 0 && ahead.height > 0) {

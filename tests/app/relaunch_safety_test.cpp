@@ -274,6 +274,15 @@ TEST_F(RelaunchSafetyTest, NeitherTheInstalledProgramNorItsCopyLoadsADllFromItsF
                                                << " it started running its own code";
         }
         EXPECT_GT(ours, 10) << "the recorder saw the programs' DLLs";
+        // The installed program only copies itself and starts the copy: nothing for drawing is
+        // loaded there, and nothing connects it to the display (the common controls and GDI+ are
+        // delay-loaded; uxtheme comes with the roads that go on).
+        for (const LoadedModule& module : run.modules) {
+            if (Lower(module.program) != L"uninstaller.exe") continue;
+            const std::wstring name = Lower(module.path.substr(module.path.find_last_of(L'\\') + 1));
+            for (const wchar_t* drawing : {L"comctl32.dll", L"gdiplus.dll", L"uxtheme.dll", L"winex11.drv"})
+                EXPECT_NE(name, drawing) << "the relaunching program loaded " << Utf8(module.path);
+        }
         for (const std::wstring& marker : Markers()) {
             bool byUs = marker.find(L"-by-Uninstaller.exe") != std::wstring::npos ||
                         marker.find(L"-by-orv~inst.exe") != std::wstring::npos;

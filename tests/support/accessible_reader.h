@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/message_pump.h"
+
 namespace accessible_reader {
 
 // One element as a screen reader reads it.
@@ -136,20 +138,6 @@ inline HWND FocusOf(HWND window)
     return info.hwndFocus;
 }
 
-// Dispatches this thread's messages (out-of-context WinEvents arrive through them) for a while.
-inline void Pump(DWORD ms)
-{
-    DWORD start = GetTickCount();
-    do {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        Sleep(10);
-    } while (GetTickCount() - start < ms);
-}
-
 // Pumps until the test holds or the time is up.
 template <typename Test>
 bool PumpUntil(Test test, DWORD timeoutMs)
@@ -158,7 +146,7 @@ bool PumpUntil(Test test, DWORD timeoutMs)
     for (;;) {
         if (test()) return true;
         if (GetTickCount() - start > timeoutMs) return false;
-        Pump(30);
+        PumpMessages(30);  // out-of-context WinEvents arrive through this thread's messages
     }
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "tests/support/message_pump.h"
 #include "ui/back_buffer.h"
 #include "ui/geometry.h"
 
@@ -38,19 +39,7 @@ private:
     HWND m_window = nullptr;
 };
 
-// Dispatches every queued message, for about ms milliseconds (at least one pass).
-inline void PumpMessages(DWORD ms = 0)
-{
-    DWORD start = GetTickCount();
-    do {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        if (ms) Sleep(5);
-    } while (GetTickCount() - start < ms);
-}
+using ::PumpMessages;  // tests/support/message_pump.h
 
 // The window's current pixels as 0x00RRGGBB, row-major, top row first.
 class Pixels {

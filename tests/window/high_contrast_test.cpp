@@ -9,6 +9,7 @@
 #include "app/app_state.h"
 #include "app/window/main_window.h"
 #include "base/messages.h"
+#include "tests/support/message_pump.h"
 #include "tests/support/test_env.h"
 #include "tests/window/main_window_suite.h"
 #include "tests/support/window_driver.h"
@@ -23,20 +24,6 @@ constexpr uint32_t kWhite = 0xFFFFFF;
 uint32_t Rgb(COLORREF c)
 {
     return window_driver::Rgb(GetRValue(c), GetGValue(c), GetBValue(c));
-}
-
-void PumpMessages(DWORD ms)
-{
-    DWORD start = GetTickCount();
-    do {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == WM_QUIT) continue;
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        Sleep(5);
-    } while (GetTickCount() - start < ms);
 }
 
 // The window's client pixels as the screen shows them, counted by exact colour.

@@ -41,19 +41,24 @@ void BackBuffer::Blit(HDC target) const
     BitBlt(target, m_rect.x, m_rect.y, m_rect.width, m_rect.height, m_memoryDc, m_rect.x, m_rect.y, SRCCOPY);
 }
 
-HBITMAP CaptureWindowPixels(HWND window, int x, int y, int width, int height)
+HBITMAP CapturePixels(HDC source, int x, int y, int width, int height)
 {
-    if (!window) return nullptr;
-    WindowDc dc(window);
-    if (!dc.get()) return nullptr;
-    HBITMAP bitmap = CreateCompatibleBitmap(dc.get(), width, height);
+    if (!source) return nullptr;
+    HBITMAP bitmap = CreateCompatibleBitmap(source, width, height);
     if (!bitmap) return nullptr;
-    UniqueMemoryDc memory(CreateCompatibleDC(dc.get()));
+    UniqueMemoryDc memory(CreateCompatibleDC(source));
     if (!memory) {
         DeleteObject(bitmap);
         return nullptr;
     }
     SelectScope select(memory.get(), bitmap);
-    BitBlt(memory.get(), 0, 0, width, height, dc.get(), x, y, SRCCOPY);
+    BitBlt(memory.get(), 0, 0, width, height, source, x, y, SRCCOPY);
     return bitmap;
+}
+
+HBITMAP CaptureWindowPixels(HWND window, int x, int y, int width, int height)
+{
+    if (!window) return nullptr;
+    WindowDc dc(window);
+    return CapturePixels(dc.get(), x, y, width, height);
 }

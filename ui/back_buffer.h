@@ -32,3 +32,5 @@ private:
 // A new compatible bitmap holding the window's current pixels from (x, y) of its device
 // context; the caller deletes it. Null for a null window or when the copy cannot be made.
 HBITMAP CaptureWindowPixels(HWND window, int x, int y, int width, int height);
+// The same from a device context: a new compatible bitmap of its pixels from (x, y).
+HBITMAP CapturePixels(HDC source, int x, int y, int width, int height);

@@ -426,54 +426,98 @@ LRESULT CALLBACK SkinControl::SkinControlProc(HWND hwnd, UINT message, WPARAM wP
     return DefSubclassProc(hwnd, message, wParam, lParam);
 }
 
+namespace {
+// Once in the control's life: the parent's pixels beneath it, read from source (a context of the
+// parent's client area), become its background.
+void KeepBackground(SkinControl& control, HDC source, const Rect& place)
+{
+    if (!control.transparent || control.highContrast || control.capturedBackground || !source) return;
+    HBITMAP pixels = CapturePixels(source, place.x, place.y, place.width, place.height);
+    if (!pixels) return;
+    control.capturedBackground.reset(Gdiplus::Bitmap::FromHBITMAP(pixels, nullptr));
+    DeleteObject(pixels);
+}
+
+// What every paint of the control draws, into dc over r (its client rectangle).
+void DrawSkinControl(SkinControl& control, HDC dc, const Rect& r)
+{
+    control.painted = true;
+    Gdiplus::Graphics graphics(dc);
+    ApplyControlPaintSettings(graphics);
+
+    if (control.transparent && !control.highContrast && control.capturedBackground) {
+        Gdiplus::PixelOffsetMode previous = graphics.GetPixelOffsetMode();
+        graphics.SetPixelOffsetMode(control.defaultPixelOffset ? Gdiplus::PixelOffsetModeDefault
+                                                               : Gdiplus::PixelOffsetModeHalf);
+        graphics.DrawImage(control.capturedBackground.get(), r.ToRectF(), 0.0f, 0.0f,
+                           static_cast<Gdiplus::REAL>(r.width), static_cast<Gdiplus::REAL>(r.height), Gdiplus::UnitPixel);
+        graphics.SetPixelOffsetMode(previous);
+    }
+
+    // Loaded at the first paint, and tried again at each paint while it is missing.
+    if (control.kind == KindSplitButton && control.arrowImage.Empty()) {
+        LoadPngResource(control.arrowImage, kSplitArrowImage);
+    }
+    StateColors colors = control.highContrast ? HighContrastColors(control) : control.SelectColors();
+    if (control.highContrast) {
+        Gdiplus::SolidBrush plain{Gdiplus::Color(SystemColor(COLOR_WINDOW))};
+        graphics.FillRectangle(&plain, r.ToRectF());
+    }
+    DrawFocusPlate(graphics, control, colors, r);
+    if (ControlPainter painter = PainterForKind(control.kind)) {
+        TakeOutcome(control, painter(graphics, DescribeForPaint(control), colors, r));
+    }
+    if (control.highContrast) DrawHighContrastParts(graphics, control, colors, r);
+    DrawFocusFrame(graphics, control, colors, r);
+}
+}  // namespace
+
 void PaintSkinControl(SkinControl& control)
 {
     HWND window = control.window;
     PaintScope paint(window);
     Rect r = ClientRectOf(window);
-    BackBuffer buffer(window, r);
-    {
-        Gdiplus::Graphics graphics(buffer.dc());
-        ApplyControlPaintSettings(graphics);
-
-        if (control.transparent && !control.highContrast) {
-            if (!control.capturedBackground) {
-                // Once in the control's life: the parent's pixels beneath it become its background.
-                Rect place = ChildRectInParent(window);
-                HBITMAP pixels = CaptureWindowPixels(GetParent(window), place.x, place.y, r.width, r.height);
-                if (pixels) {
-                    control.capturedBackground.reset(Gdiplus::Bitmap::FromHBITMAP(pixels, nullptr));
-                    DeleteObject(pixels);
-                }
-            }
-            if (control.capturedBackground) {
-                Gdiplus::PixelOffsetMode previous = graphics.GetPixelOffsetMode();
-                graphics.SetPixelOffsetMode(control.defaultPixelOffset ? Gdiplus::PixelOffsetModeDefault
-                                                                       : Gdiplus::PixelOffsetModeHalf);
-                graphics.DrawImage(control.capturedBackground.get(), r.ToRectF(), 0.0f, 0.0f,
-                                   static_cast<Gdiplus::REAL>(r.width), static_cast<Gdiplus::REAL>(r.height),
-                                   Gdiplus::UnitPixel);
-                graphics.SetPixelOffsetMode(previous);
-            }
-        }
-
-        // Loaded at the first paint, and tried again at each paint while it is missing.
-        if (control.kind == KindSplitButton && control.arrowImage.Empty()) {
-            LoadPngResource(control.arrowImage, kSplitArrowImage);
-        }
-        StateColors colors = control.highContrast ? HighContrastColors(control) : control.SelectColors();
-        if (control.highContrast) {
-            Gdiplus::SolidBrush plain{Gdiplus::Color(SystemColor(COLOR_WINDOW))};
-            graphics.FillRectangle(&plain, r.ToRectF());
-        }
-        DrawFocusPlate(graphics, control, colors, r);
-        if (ControlPainter painter = PainterForKind(control.kind)) {
-            TakeOutcome(control, painter(graphics, DescribeForPaint(control), colors, r));
-        }
-        if (control.highContrast) DrawHighContrastParts(graphics, control, colors, r);
-        DrawFocusFrame(graphics, control, colors, r);
+    if (control.transparent && !control.highContrast && !control.capturedBackground) {
+        WindowDc parent(GetParent(window));
+        const Rect place = ChildRectInParent(window);
+        KeepBackground(control, parent.get(), Rect{place.x, place.y, r.width, r.height});
     }
+    BackBuffer buffer(window, r);
+    DrawSkinControl(control, buffer.dc(), r);
     buffer.Blit(paint.dc());
+}
+
+bool PaintSkinControlWithParent(SkinControl& control, HDC parentDc, const RECT& parentDirty)
+{
+    HWND window = control.window;
+    if (!window || control.painted || !IsWindowVisible(window) || !GetUpdateRect(window, nullptr, FALSE)) return false;
+    // A check box still to be narrowed moves itself in its first paint: that paint stays its own.
+    if (control.kind == KindCheckBox && DescribeForPaint(control).autoSizePending) return false;
+    const Rect place = ChildRectInParent(window);
+    const Rect r = ClientRectOf(window);
+    if (r.width != place.width || r.height != place.height) return false;  // a frame would need its own paint
+    RECT inside{};
+    const RECT placeRect = place.ToRECT();
+    if (!IntersectRect(&inside, &placeRect, &parentDirty) || !EqualRect(&inside, &placeRect)) return false;
+
+    // The parent's pixels have just been drawn: they are what the control's own paint would read.
+    KeepBackground(control, parentDc, place);
+    BackBuffer buffer(window, r);
+    if (!buffer.HasMemoryDc()) return false;
+    DrawSkinControl(control, buffer.dc(), r);
+
+    // Only where the control's window shows: its region, when it has one.
+    const int saved = SaveDC(parentDc);
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    if (region && GetWindowRgn(window, region) != ERROR) {
+        OffsetRgn(region, place.x, place.y);
+        ExtSelectClipRgn(parentDc, region, RGN_AND);
+    }
+    if (region) DeleteObject(region);
+    BitBlt(parentDc, place.x, place.y, r.width, r.height, buffer.dc(), 0, 0, SRCCOPY);
+    RestoreDC(parentDc, saved);
+    ValidateRect(window, nullptr);
+    return true;
 }
 
 wchar_t* CheckBoxText(const SkinControl& control)

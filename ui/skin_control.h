@@ -99,6 +99,7 @@ public:
     int32_t rotation = 0;            // quarter turns of the strip frame and of the chevron
     ColorSet colors;
     std::unique_ptr<Gdiplus::Bitmap> capturedBackground;
+    bool painted = false;            // drawn at least once, by its own paint or its parent's
     int32_t textAlign = -1;          // 0 near, 1 centre, 2 far; -1: the kind's default
     bool hoverRepaint = true;
     bool hovered = false;
@@ -148,6 +149,13 @@ std::wstring AccessibleName(const SkinControl& control);
 // Paints the control for WM_PAINT: its state colours and the painter of its kind, through a
 // back buffer; a transparent control first copies its parent's pixels once.
 void PaintSkinControl(SkinControl& control);
+// Called by the parent's paint, after it has drawn its own pixels into parentDc: a visible
+// control that waits for its first paint and lies wholly inside the parent's dirty rectangle is
+// drawn there as its own paint would draw it (its background read from those pixels, clipped to
+// its window region), and its window is validated. The page and its controls then reach the
+// screen in one pass, without a paint message for each control. False when the control is left
+// to its own paint (a check box still to be narrowed, a framed window, one not fully covered).
+bool PaintSkinControlWithParent(SkinControl& control, HDC parentDc, const RECT& parentDirty);
 
 // The text a KindCheckBox draws (see the painters' CheckBoxText).
 wchar_t* CheckBoxText(const SkinControl& control);

@@ -141,6 +141,11 @@ LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_PAINT: {
         PaintScope paint(window);
         PaintMainWindow(window, paint.dc(), paint.info().rcPaint);
+        // The controls' first looks join the page's pass (the feedback page reaches the screen
+        // whole, rather than control by control).
+        for (SkinControl* control : g_controls) {
+            if (control) PaintSkinControlWithParent(*control, paint.dc(), paint.info().rcPaint);
+        }
         return 0;
     }
     case WM_ERASEBKGND:

@@ -344,6 +344,60 @@ TEST_F(MainWindowTest, WholeWindowIsClientAreaAndBackgroundIsNeverErased)
     ReleaseDC(window, dc);
 }
 
+// Paint messages the thread's control windows receive, sent or posted.
+std::vector<HWND> g_paintedControls;
+LRESULT CALLBACK CountSentPaint(int code, WPARAM wParam, LPARAM lParam)
+{
+    const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && sent->message == WM_PAINT && GetParent(sent->hwnd)) g_paintedControls.push_back(sent->hwnd);
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+LRESULT CALLBACK CountPostedPaint(int code, WPARAM wParam, LPARAM lParam)
+{
+    const auto* posted = reinterpret_cast<const MSG*>(lParam);
+    if (code == HC_ACTION && wParam == PM_REMOVE && posted->message == WM_PAINT && GetParent(posted->hwnd)) {
+        g_paintedControls.push_back(posted->hwnd);
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// The page's first paint draws its controls too, as their own paints would: no control gets a
+// paint message of its own, and letting each repaint itself afterwards changes no pixel (it then
+// draws over the background it kept from that pass).
+TEST_F(MainWindowTest, FirstPaintDrawsTheControlsAsTheirOwnPaintsWould)
+{
+    g_paintedControls.clear();
+    HHOOK sent = SetWindowsHookExW(WH_CALLWNDPROC, CountSentPaint, nullptr, GetCurrentThreadId());
+    HHOOK posted = SetWindowsHookExW(WH_GETMESSAGE, CountPostedPaint, nullptr, GetCurrentThreadId());
+    ASSERT_TRUE(sent && posted);
+    HWND window = Create();
+    UnhookWindowsHookEx(sent);
+    UnhookWindowsHookEx(posted);
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(g_paintedControls.empty()) << g_paintedControls.size() << " controls painted themselves";
+    int visible = 0;
+    for (int slot = 0; slot < kMainControlCount; ++slot) {
+        const SkinControl* control = MainControl(slot);
+        ASSERT_TRUE(control && control->window);
+        EXPECT_EQ(control->painted, IsWindowVisible(control->window) != FALSE) << "control " << slot;
+        if (IsWindowVisible(control->window)) ++visible;
+    }
+    EXPECT_EQ(visible, 9) << "all but the completed button";
+
+    const uitest::Pixels page(window);
+    ASSERT_FALSE(page.data.empty());
+    for (int slot = 0; slot < kMainControlCount; ++slot) {
+        RedrawWindow(MainControl(slot)->window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    }
+    const uitest::Pixels own(window);
+    ASSERT_EQ(own.data.size(), page.data.size());
+    int differing = 0;
+    for (size_t i = 0; i < page.data.size(); ++i) differing += page.data[i] != own.data[i];
+    EXPECT_EQ(differing, 0);
+    // The page beneath a control was kept from that pass, for the control's own repaints.
+    EXPECT_NE(MainControl(UninstallButton)->capturedBackground, nullptr);
+}
+
 // A press on the page is turned into a press on a caption, so the system drags the window.
 TEST_F(MainWindowTest, PressOnThePageBecomesACaptionPress)
 {

@@ -269,6 +269,27 @@ int wmain(int argc, wchar_t** argv)
         firstAhead.push_back(Now() - start);
     }
     std::sort(firstAhead.begin(), firstAhead.end());
+    // The same with the nine visible controls, which a new window's first paint draws in the
+    // page's pass: each as yet unpainted, with no background kept, and waiting for its paint.
+    std::vector<double> firstWithControls;
+    for (int slot = 0; slot < kMainControlCount; ++slot) {
+        if (slot != CompletedButton) ShowWindow(MainControl(slot)->window, SW_SHOWNA);
+    }
+    for (int run = 0; run < std::min(repetitions, 10); ++run) {
+        ReleasePageArt();
+        PreparePageArt(ahead);
+        Sleep(100);
+        for (int slot = 0; slot < kMainControlCount; ++slot) {
+            MainControl(slot)->painted = false;
+            MainControl(slot)->capturedBackground.reset();
+        }
+        RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+        const double start = Now();
+        UpdateWindow(window);  // the page and, were any left, the controls' own paints
+        firstWithControls.push_back(Now() - start);
+    }
+    for (int slot = 0; slot < kMainControlCount; ++slot) ShowWindow(MainControl(slot)->window, SW_HIDE);
+    std::sort(firstWithControls.begin(), firstWithControls.end());
     for (int i = 0; i < 3; ++i) {
         std::sort(first[i].begin(), first[i].end());
         char what[96];
@@ -279,6 +300,9 @@ int wmain(int argc, wchar_t** argv)
                    median <= 50 ? "met" : "MISSED");
             printf("  %-50s %8.3f ms median (the layer copied)\n", "  the same, decoded and composed ahead",
                    firstAhead[firstAhead.size() / 2]);
+            const double withControls = firstWithControls[firstWithControls.size() / 2];
+            printf("  %-50s %8.3f ms median (as a new window has it)   goal <= 50 ms  %s\n",
+                   "  the same with its nine controls", withControls, withControls <= 50 ? "met" : "MISSED");
         } else {
             printf("  %-50s %8.3f ms median (its layer composed)\n", what, median);
         }

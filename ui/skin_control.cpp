@@ -450,7 +450,8 @@ void DrawSkinControl(SkinControl& control, HDC dc, const Rect& r)
         graphics.SetPixelOffsetMode(control.defaultPixelOffset ? Gdiplus::PixelOffsetModeDefault
                                                                : Gdiplus::PixelOffsetModeHalf);
         graphics.DrawImage(control.capturedBackground.get(), r.ToRectF(), 0.0f, 0.0f,
-                           static_cast<Gdiplus::REAL>(r.width), static_cast<Gdiplus::REAL>(r.height), Gdiplus::UnitPixel);
+                           static_cast<Gdiplus::REAL>(r.width), static_cast<Gdiplus::REAL>(r.height),
+                           Gdiplus::UnitPixel);
         graphics.SetPixelOffsetMode(previous);
     }
 

@@ -344,18 +344,21 @@ TEST_F(MainWindowTest, WholeWindowIsClientAreaAndBackgroundIsNeverErased)
     ReleaseDC(window, dc);
 }
 
-// Paint messages the thread's control windows receive, sent or posted.
+// Paint messages the thread's child windows (the controls) receive, sent or posted.
 std::vector<HWND> g_paintedControls;
+bool IsChildWindow(HWND window) { return (GetWindowLongW(window, GWL_STYLE) & WS_CHILD) != 0; }
 LRESULT CALLBACK CountSentPaint(int code, WPARAM wParam, LPARAM lParam)
 {
     const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
-    if (code == HC_ACTION && sent->message == WM_PAINT && GetParent(sent->hwnd)) g_paintedControls.push_back(sent->hwnd);
+    if (code == HC_ACTION && sent->message == WM_PAINT && IsChildWindow(sent->hwnd)) {
+        g_paintedControls.push_back(sent->hwnd);
+    }
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 LRESULT CALLBACK CountPostedPaint(int code, WPARAM wParam, LPARAM lParam)
 {
     const auto* posted = reinterpret_cast<const MSG*>(lParam);
-    if (code == HC_ACTION && wParam == PM_REMOVE && posted->message == WM_PAINT && GetParent(posted->hwnd)) {
+    if (code == HC_ACTION && wParam == PM_REMOVE && posted->message == WM_PAINT && IsChildWindow(posted->hwnd)) {
         g_paintedControls.push_back(posted->hwnd);
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);

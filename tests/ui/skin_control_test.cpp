@@ -563,6 +563,70 @@ TEST_F(SkinControlWindow, TransparentControlCapturesItsParentOnce)
     EXPECT_EQ(c->capturedBackground.get(), captured);
 }
 
+// A parent whose paint fills its dirty rectangle and then offers it to the listed controls, as
+// the main window's paint does; records each answer.
+struct ParentPass {
+    std::vector<SkinControl*> controls;
+    std::vector<bool> drawn;
+};
+LRESULT CALLBACK PaintWithControls(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data)
+{
+    if (message != WM_PAINT) return DefSubclassProc(window, message, wParam, lParam);
+    auto* pass = reinterpret_cast<ParentPass*>(data);
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(window, &ps);
+    HBRUSH fill = CreateSolidBrush(RGB(40, 80, 160));
+    FillRect(dc, &ps.rcPaint, fill);
+    DeleteObject(fill);
+    for (SkinControl* control : pass->controls) {
+        pass->drawn.push_back(PaintSkinControlWithParent(*control, dc, ps.rcPaint));
+    }
+    EndPaint(window, &ps);
+    return 0;
+}
+
+// The parent's paint draws a control only for its first paint, when it shows and lies wholly
+// inside the dirty rectangle and is not a check box still to be narrowed; what it draws is what
+// the control's own paint draws.
+TEST_F(SkinControlWindow, ParentsPaintDrawsOnlyControlsWaitingForTheirFirstPaintWhollyInside)
+{
+    uitest::PumpMessages();
+    auto inside = Make(KindButton, 20, 20, 80, 30, L"Uninstall");
+    auto narrowing = Make(KindCheckBox, 20, 80, 200, 20, L"Keep cached files");
+    auto hidden = Make(KindButton, 20, 140, 80, 30, L"Hidden");
+    ShowWindow(hidden->window, SW_HIDE);
+    auto across = Make(KindButton, 300, 200, 60, 30, L"Across");
+    for (SkinControl* c : {inside.get(), narrowing.get(), hidden.get(), across.get()}) {
+        c->transparent = true;
+        c->colors.textNormal = 0xFFFFFFFF;
+    }
+    ParentPass pass{{inside.get(), narrowing.get(), hidden.get(), across.get()}, {}};
+    ASSERT_TRUE(SetWindowSubclass(parent.hwnd(), PaintWithControls, 1, reinterpret_cast<DWORD_PTR>(&pass)));
+    const RECT dirty{0, 0, 330, 300};  // cuts through the last control
+    InvalidateRect(parent.hwnd(), &dirty, FALSE);
+    SendMessageW(parent.hwnd(), WM_PAINT, 0, 0);  // the parent's paint alone
+
+    EXPECT_EQ(pass.drawn, (std::vector<bool>{true, false, false, false}));
+    EXPECT_TRUE(inside->painted);
+    EXPECT_FALSE(GetUpdateRect(inside->window, nullptr, FALSE)) << "validated: no paint of its own follows";
+    EXPECT_TRUE(GetUpdateRect(narrowing->window, nullptr, FALSE)) << "narrows itself in its own first paint";
+    EXPECT_TRUE(GetUpdateRect(across->window, nullptr, FALSE));
+    uitest::PumpMessages();
+    const Pixels drawnByParent(inside->window);
+    EXPECT_LT(drawnByParent.Count(uitest::kParentFill), 80 * 30) << "the caption was drawn";
+
+    // A second paint of the parent leaves painted controls to themselves; their own paint gives
+    // the pixels the parent's pass gave.
+    pass.drawn.clear();
+    InvalidateRect(parent.hwnd(), nullptr, FALSE);
+    InvalidateRect(inside->window, nullptr, FALSE);
+    SendMessageW(parent.hwnd(), WM_PAINT, 0, 0);
+    EXPECT_EQ(pass.drawn, (std::vector<bool>{false, false, false, false}));
+    RemoveWindowSubclass(parent.hwnd(), PaintWithControls, 1);
+    const Pixels own = Paint(*inside);
+    EXPECT_EQ(own.data, drawnByParent.data);
+}
+
 TEST_F(SkinControlWindow, TooltipIsRegisteredOnlyWithText)
 {
     auto c = Make(KindButton, 10, 10, 60, 20);

@@ -46,6 +46,7 @@ TEST(SkinControlDefaults, EveryFieldStartsAtItsDefault)
     static_assert(sizeof(ColorSet) == 13 * sizeof(Gdiplus::ARGB), "thirteen colours");
     for (int i = 0; i < 13; ++i) EXPECT_EQ(colors[i], 0u) << i;
     EXPECT_EQ(c.capturedBackground, nullptr);
+    EXPECT_FALSE(c.painted);
     EXPECT_EQ(c.textAlign, -1);
     EXPECT_TRUE(c.hoverRepaint);
     EXPECT_FALSE(c.hovered);

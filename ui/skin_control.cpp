@@ -427,11 +427,18 @@ LRESULT CALLBACK SkinControl::SkinControlProc(HWND hwnd, UINT message, WPARAM wP
 }
 
 namespace {
+// A transparent control draws the parent's pixels beneath it as its background (not in high
+// contrast, where it fills with the system's colour).
+bool UsesParentBackground(const SkinControl& control)
+{
+    return control.transparent && !control.highContrast;
+}
+
 // Once in the control's life: the parent's pixels beneath it, read from source (a context of the
 // parent's client area), become its background.
 void KeepBackground(SkinControl& control, HDC source, const Rect& place)
 {
-    if (!control.transparent || control.highContrast || control.capturedBackground || !source) return;
+    if (!UsesParentBackground(control) || control.capturedBackground || !source) return;
     HBITMAP pixels = CapturePixels(source, place.x, place.y, place.width, place.height);
     if (!pixels) return;
     control.capturedBackground.reset(Gdiplus::Bitmap::FromHBITMAP(pixels, nullptr));
@@ -445,7 +452,7 @@ void DrawSkinControl(SkinControl& control, HDC dc, const Rect& r)
     Gdiplus::Graphics graphics(dc);
     ApplyControlPaintSettings(graphics);
 
-    if (control.transparent && !control.highContrast && control.capturedBackground) {
+    if (UsesParentBackground(control) && control.capturedBackground) {
         Gdiplus::PixelOffsetMode previous = graphics.GetPixelOffsetMode();
         graphics.SetPixelOffsetMode(control.defaultPixelOffset ? Gdiplus::PixelOffsetModeDefault
                                                                : Gdiplus::PixelOffsetModeHalf);
@@ -478,7 +485,7 @@ void PaintSkinControl(SkinControl& control)
     HWND window = control.window;
     PaintScope paint(window);
     Rect r = ClientRectOf(window);
-    if (control.transparent && !control.highContrast && !control.capturedBackground) {
+    if (UsesParentBackground(control) && !control.capturedBackground) {  // no device context otherwise
         WindowDc parent(GetParent(window));
         const Rect place = ChildRectInParent(window);
         KeepBackground(control, parent.get(), Rect{place.x, place.y, r.width, r.height});

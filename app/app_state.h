@@ -14,6 +14,8 @@ struct AppState {
     wchar_t* cacheDir;          // heap string or null: local application data + "Lumora"
     bool silent;                // /s
     bool showUsage;             // /h, /help, /?
+    bool wait;                  // /wait: the started process returns when the uninstall is over, with its result
+    wchar_t* logFile;           // heap string or null: /log "<file>", the record of the run
     bool keepCache;             // "Keep cached files" was ticked when the uninstall started
     wchar_t* reasons;           // "1,3," style; empty when none ticked; null in silent mode
     volatile int32_t phase;     // UninstallPhase; written by the worker with a plain store

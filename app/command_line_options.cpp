@@ -24,6 +24,14 @@ void ParseCommandLine(const wchar_t* commandLine)
                 free(g_app.installDir);
                 g_app.installDir = WStrDup(args[++i]);
             }
+        } else if (WStrEqualNoCase(name, L"wait")) {
+            g_app.wait = true;
+        } else if (WStrEqualNoCase(name, L"log")) {
+            // As /d: the next argument is the file, a later /log replaces an earlier one.
+            if (i + 1 < args.Count()) {
+                free(g_app.logFile);
+                g_app.logFile = WStrDup(args[++i]);
+            }
         }
     }
 }
@@ -32,10 +40,12 @@ void ShowUsageBox()
 {
     // Not translated: the usage text is for administrators scripting the uninstall.
     MessageBoxW(nullptr,
-                L"uninstall.exe [/s][/d <path>]\n"
+                L"uninstall.exe [/s][/d <path>][/wait][/log <file>]\n"
                 L"    \n"
                 L"    /s\tuninstalls Lumora silently (without user interaction).\n"
-                L"    /d\tchanges the directory from where Lumora will be uninstalled.",
+                L"    /d\tchanges the directory from where Lumora will be uninstalled.\n"
+                L"    /wait\treturns when the uninstall is over, with its result as the exit code.\n"
+                L"    /log\tappends a record of the uninstall to the file (UTF-8).",
                 L"Lumora Uninstaller Usage", MB_ICONINFORMATION);
 }
 

@@ -1,8 +1,10 @@
 #include "app/uninstall_worker.h"
 
 #include "base/debug_log.h"
+#include "base/format.h"
 #include "base/handles.h"
 #include "base/paths.h"
+#include "base/run_log.h"
 
 #include <shlwapi.h>
 
@@ -31,8 +33,13 @@ bool RemoveEmptyDirs(const wchar_t* folder)
         DWORD error = GetLastError();
         if (error != ERROR_DIR_NOT_EMPTY && error != ERROR_FILE_NOT_FOUND) {
             LogLastError(error);
+            UniqueWStr what(FormatWStr(L"folder %s", folder));
+            RecordItemFailure(what.get(), error);
             ok = false;
         }
+    } else {
+        UniqueWStr what(FormatWStr(L"folder %s", folder));
+        RecordItem(ItemOutcome::Removed, what.get());
     }
     return ok;
 }

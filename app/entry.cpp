@@ -6,8 +6,15 @@
 #include <cstdlib>
 
 #include "app/app_state.h"
+#include "app/exit_codes.h"
 #include "app/install_location.h"
 #include "app/uninstall_worker.h"
+#include "base/debug_log.h"
+#include "base/files.h"
+#include "base/format.h"
+#include "base/handles.h"
+#include "base/paths.h"
+#include "base/run_log.h"
 #include "base/system_info.h"
 #include "ui/gdiplus_include.h"
 #include "app/window/main_window.h"
@@ -16,9 +23,57 @@ namespace {
 // The windowed road: the main window and its message loop.
 int RunWindowed()
 {
-    if (!RegisterMainWindowClass()) return 1;
-    if (!OpenMainWindow()) return 1;
-    return RunMessageLoop();
+    if (!RegisterMainWindowClass()) return g_app.wait ? kExitFailed : 1;
+    if (!OpenMainWindow()) {
+        if (!g_app.wait) return 1;
+        // The window tells a missing installation ("Lumora installation not found.") apart.
+        UniqueWStr reader(ReaderExePath());
+        return FileExists(reader.get()) ? kExitFailed : kExitNotInstalled;
+    }
+    int quitCode = RunMessageLoop();
+    if (!g_app.wait) return quitCode;
+    // The window closes on the feedback page only when the user leaves without uninstalling.
+    return g_app.phase == PhaseFeedback ? kExitUserCancelled : UninstallExitCode(CountedItems());
+}
+
+// /log "<file>": relative to the working folder of the process that was started, and so made
+// full before anything changes that folder (the temporary copy is handed the full path).
+void OpenRequestedLog()
+{
+    if (!g_app.logFile) return;
+    wchar_t* full = g_app.logFile[0] ? PathNormalize(g_app.logFile) : nullptr;
+    if (!full) {
+        DebugLog(L"The log file given with /log names no file: the run goes on without it");
+        free(g_app.logFile);
+        g_app.logFile = nullptr;
+        return;
+    }
+    free(g_app.logFile);
+    g_app.logFile = full;
+    if (!OpenRunLog(g_app.logFile)) return;
+    UniqueWStr started(FormatWStr(L"Uninstaller %s started: %s", ProductVersion, GetCommandLineW()));
+    RunLogLine(started.get());
+}
+
+// The hand-over with /wait: the copy's result is the run's. Its counts are repeated as the
+// record's last line, which this process writes after the copy's own.
+int WaitForTemporaryCopy(HANDLE copy, uint64_t logOffset)
+{
+    DWORD code = kExitFailed;
+    if (WaitForSingleObject(copy, INFINITE) != WAIT_OBJECT_0 || !GetExitCodeProcess(copy, &code)) {
+        DebugLog(L"The end of the temporary copy cannot be awaited (error %lu)", GetLastError());
+        code = kExitFailed;
+    }
+    UniqueWStr ended(FormatWStr(L"The temporary copy ended with exit code %lu", code));
+    RunLogLine(ended.get());
+    ItemCounts counts;
+    if (ReadSummaryWrittenAfter(logOffset, &counts)) {
+        RunLogSummary(counts, static_cast<int>(code));
+    } else if (RunLogIsOpen()) {
+        UniqueWStr line(FormatWStr(L"Summary: the temporary copy wrote no summary; exit code %lu", code));
+        RunLogLine(line.get());
+    }
+    return static_cast<int>(code);
 }
 }  // namespace
 
@@ -55,19 +110,31 @@ int UninstallerMain()
         startRuntime();
         ShowUsageBox();
     } else {
+        OpenRequestedLog();
         ResolvePaths();
-        if (RelaunchFromTemp()) {
-            // The temporary copy carries on; this process only cleans up.
-            exitCode = 0;
-        } else if (g_app.silent) {
-            LoadOptionalFunctions(OptionalLibraries::LookupOnly);
-            startRuntime();
-            UninstallWorker();
-            exitCode = 1;
+        const uint64_t logOffset = RunLogSize();
+        UniqueHandle copy;
+        if (RelaunchFromTemp(&copy)) {
+            // The temporary copy carries on; this process only cleans up, or with /wait returns
+            // the copy's result once it has ended.
+            exitCode = g_app.wait ? WaitForTemporaryCopy(copy.get(), logOffset) : 0;
+            // The installation stays whole when the window removed nothing: closed without
+            // uninstalling, or no reader found.
+            if (exitCode == kExitUserCancelled || (exitCode == kExitNotInstalled && !g_app.silent))
+                ReturnParkedUninstaller();
         } else {
-            startRuntime();
-            exitCode = RunWindowed();
+            if (g_app.silent) {
+                LoadOptionalFunctions(OptionalLibraries::LookupOnly);
+                startRuntime();
+                UninstallWorker();
+                exitCode = g_app.wait ? UninstallExitCode(CountedItems()) : 1;
+            } else {
+                startRuntime();
+                exitCode = RunWindowed();
+            }
+            RunLogSummary(CountedItems(), exitCode);
         }
+        CloseRunLog();
     }
 
     free(g_app.reasons);
@@ -76,6 +143,8 @@ int UninstallerMain()
     g_app.cacheDir = nullptr;
     free(g_app.installDir);
     g_app.installDir = nullptr;
+    free(g_app.logFile);
+    g_app.logFile = nullptr;
     if (runtimeStarted) {
         Gdiplus::GdiplusShutdown(gdiplusToken);
         CoUninitialize();

@@ -4,10 +4,11 @@
 #include <windows.h>
 
 // The whole run; returns the process exit code (0 usage, relaunch or windowed; 1 silent run
-// or a window that could not be opened).
+// or a window that could not be opened; with /wait the result codes of app/exit_codes.h).
 int UninstallerMain();
 
-// Sets g_app.silent, g_app.showUsage and g_app.installDir from a command line.
+// Sets g_app.silent, g_app.showUsage, g_app.installDir, g_app.wait and g_app.logFile from a
+// command line.
 void ParseCommandLine(const wchar_t* commandLine);
 
 // Shows the untranslated usage box (no owner); returns when the user closes it.

@@ -12,16 +12,20 @@
 #include "base/paths.h"
 #include "base/process.h"
 #include "base/registry.h"
+#include "base/run_log.h"
 #include "base/strings.h"
 #include "base/str_list.h"
 
 #include <cstdlib>
 #include <shlobj.h>
+#include <utility>
 
 namespace {
 
 constexpr const wchar_t* kUninstallKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Lumora";
 constexpr const wchar_t* kTempUninstallerName = L"orv~inst.exe";
+// Where the installed program that waits for its copy puts its own file (/wait).
+constexpr const wchar_t* kWaitingUninstallerName = L"orv~wait.exe";
 
 }  // namespace
 
@@ -77,16 +81,68 @@ UniqueFile WriteTemporaryCopy(const wchar_t* tempPath)
 
 wchar_t* BuildRelaunchArguments(const wchar_t* installDir, bool silent)
 {
+    return BuildRelaunchArguments(installDir, silent, false, nullptr);
+}
+
+wchar_t* BuildRelaunchArguments(const wchar_t* installDir, bool silent, bool wait, const wchar_t* logFile)
+{
     // Backslashes directly before a quote escape it when the copy splits its command line, so
     // "C:\" quoted as is would read as C:" and swallow the mode: double the trailing run.
     WStrBuilder folder;
     folder.Append(installDir);
     size_t length = WStrLength(installDir);
     for (size_t i = length; i > 0 && installDir[i - 1] == L'\\'; --i) folder.AppendChar(L'\\');
-    return FormatWStr(L"/d \"%s\" %s", folder.Text(), silent ? L"/s" : L"");
+    WStrBuilder arguments;
+    arguments.AppendFormat(L"/d \"%s\" %s", folder.Text(), silent ? L"/s" : L"");
+    // The copy is told what the administrator asked for; without these switches the line is as it always was.
+    if (wait) arguments.Append(L" /wait");
+    if (logFile) arguments.AppendFormat(L" /log \"%s\"", logFile);
+    return arguments.Detach();
 }
 
-bool RelaunchFromTemp()
+namespace {
+
+// With /wait this process lives until the copy has finished, and its own file would keep the
+// installation folder. A running program's file cannot be deleted, but it can be moved within
+// its volume: it goes beside the copy, to be deleted at the next restart as the copy is.
+// Empty when it stays where it is (another volume, for example); the copy then deals with it.
+UniqueWStr MoveOwnFileOut(const wchar_t* tempDir)
+{
+    UniqueWStr ownPath(WStrDup(OwnExePath()));
+    UniqueWStr parked(PathJoin(tempDir, kWaitingUninstallerName));
+    if (!ownPath || !parked) return {};
+    if (!MoveFileExW(ownPath.get(), parked.get(), MOVEFILE_REPLACE_EXISTING)) {
+        DebugLog(L"The running %s cannot be moved out of the installation folder (error %lu)", ownPath.get(),
+                 GetLastError());
+        return {};
+    }
+    DebugLog(L"Moved the running %s to %s while it waits for the temporary copy", ownPath.get(), parked.get());
+    return parked;
+}
+
+// Puts the moved file back: no copy started (the run then goes on in place), or the copy
+// removed nothing.
+void MoveOwnFileBack(const wchar_t* parked)
+{
+    if (MoveFileExW(parked, OwnExePath(), 0))
+        DebugLog(L"Moved %s back to %s", parked, OwnExePath());
+    else
+        DebugLog(L"%s cannot be moved back to %s (error %lu)", parked, OwnExePath(), GetLastError());
+}
+
+// This process's own file while it waits beside the copy (/wait), or null.
+UniqueWStr g_parkedOwnFile;
+
+}  // namespace
+
+void ReturnParkedUninstaller()
+{
+    if (!g_parkedOwnFile) return;
+    MoveOwnFileBack(g_parkedOwnFile.get());
+    g_parkedOwnFile.reset();
+}
+
+bool RelaunchFromTemp(UniqueHandle* copyProcess)
 {
     UniqueWStr ownDir(PathParent(OwnExePath()));
     UniqueWStr tempPath(GetTempUninstallerPath());
@@ -101,17 +157,36 @@ bool RelaunchFromTemp()
         RecordError(Translate(L"Failed to copy uninstaller to temp directory"));
         return false;
     }
+    UniqueWStr written(FormatWStr(L"Wrote the temporary copy %s", tempPath.get()));
+    RunLogLine(written.get());
     // The copy removes the installation folder, which cannot go while it is a program's working
     // folder: the copy starts in the temporary folder instead of inheriting this one, and so is
     // told the installation's full path (a relative /d would mean another folder there).
     UniqueWStr fullInstallDir(PathNormalize(g_app.installDir));
     UniqueWStr tempDir(PathParent(tempPath.get()));
     if (tempDir) SetCurrentDirectoryW(tempDir.get());
-    UniqueWStr arguments(BuildRelaunchArguments(fullInstallDir ? fullInstallDir.get() : g_app.installDir, g_app.silent));
+    UniqueWStr arguments(BuildRelaunchArguments(fullInstallDir ? fullInstallDir.get() : g_app.installDir, g_app.silent,
+                                                g_app.wait, g_app.logFile));
+    UniqueWStr parked(g_app.wait && tempDir ? MoveOwnFileOut(tempDir.get()) : nullptr);
     UniqueHandle process(LaunchProcess(tempPath.get(), arguments.get(), false));
+    UniqueWStr started(process ? FormatWStr(L"Started the temporary copy: \"%s\" %s", tempPath.get(), arguments.get())
+                               : FormatWStr(L"The temporary copy cannot be started (error %lu): the run goes on in place",
+                                            GetLastError()));
+    RunLogLine(started.get());
+    if (parked) {
+        if (process) {
+            // Scheduled at once, so that the file goes also when this process is ended early.
+            MoveFileExW(parked.get(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+            g_parkedOwnFile = std::move(parked);
+        } else {
+            MoveOwnFileBack(parked.get());
+        }
+    }
     // The copy cannot delete itself; the system does it at the next restart.
     MoveFileExW(tempPath.get(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
-    return static_cast<bool>(process);
+    bool relaunched = static_cast<bool>(process);
+    if (copyProcess) *copyProcess = std::move(process);
+    return relaunched;
 }  // the copy is released only now that it runs (or failed to start)
 
 wchar_t* ReaderExePath() { return PathJoin(g_app.installDir, L"Lumora.exe"); }

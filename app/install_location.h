@@ -18,11 +18,18 @@ wchar_t* GetTempUninstallerPath();
 UniqueFile WriteTemporaryCopy(const wchar_t* tempPath);
 // When running from the installation folder: copies this program to the temporary folder,
 // starts the copy there (not in a working folder it would keep from being removed) with
-// /d "<full path of installDir>" (and /s), schedules the copy's deletion at the next restart
-// and returns true (this process is then to end).
-bool RelaunchFromTemp();
+// /d "<full path of installDir>" (and /s, /wait, /log "<file>" as given), schedules the copy's
+// deletion at the next restart and returns true (this process is then to end, or with /wait to
+// wait for the copy, whose process handle goes to copyProcess when it is given). With /wait the
+// running program's own file is first moved beside the copy, out of the installation folder.
+bool RelaunchFromTemp(UniqueHandle* copyProcess = nullptr);
+// With /wait, after a copy that removed nothing (the window was closed, no installation was
+// found): puts this program's own file back in the installation folder it was moved out of.
+void ReturnParkedUninstaller();
 // The arguments of the relaunched copy: /d "<folder>" <mode>. Trailing backslashes of the
 // folder are doubled, so that the closing quote still closes it. Caller frees.
 wchar_t* BuildRelaunchArguments(const wchar_t* installDir, bool silent);
+// The same followed by " /wait" and " /log \"<file>\"" when they are asked for.
+wchar_t* BuildRelaunchArguments(const wchar_t* installDir, bool silent, bool wait, const wchar_t* logFile);
 // g_app.installDir joined with "Lumora.exe"; a fresh string on every call. Caller frees.
 wchar_t* ReaderExePath();

@@ -7,6 +7,7 @@
 #include "base/handles.h"
 #include "base/paths.h"
 #include "base/registry.h"
+#include "base/run_log.h"
 #include "base/strings.h"
 #include "base/system_info.h"
 
@@ -68,7 +69,15 @@ bool RemoveUninstallKeys(HKEY root)
 {
     if (root == HKEY_LOCAL_MACHINE) {
         UniqueWStr location(RegReadString(HKEY_LOCAL_MACHINE, kUninstallKey, L"InstallLocation", true));
-        if (!NamesInstallDir(location.get())) return false;  // another installation's entry
+        if (!NamesInstallDir(location.get())) {
+            // Another installation's entry (or none at all).
+            if (location) {
+                UniqueWStr what(FormatWStr(L"key HKEY_LOCAL_MACHINE\\%s", kUninstallKey));
+                UniqueWStr why(FormatWStr(L"the entry of another installation, in %s", location.get()));
+                RecordItem(ItemOutcome::Kept, what.get(), why.get());
+            }
+            return false;
+        }
     }
     bool entryGone = RegRemoveKey(false, root, kUninstallKey);
     bool productGone = RegRemoveKey(false, root, kProductKey);
@@ -86,10 +95,18 @@ void RestoreExtension(HKEY root, const wchar_t* productClass, const wchar_t* ext
     UniqueWStr current(RegReadString(root, extensionKey.get(), nullptr, true));
     UniqueWStr previous(RegReadString(root, classKey.get(), previousValueName, true));
     if (WStrEqual(current.get(), productClass)) {
-        if (previous)
-            RegWriteDefaultString(root, extensionKey.get(), previous.get());
-        else
+        if (previous) {
+            UniqueWStr what(FormatWStr(L"value %s\\%s [(default)]",
+                                       root == HKEY_LOCAL_MACHINE ? L"HKEY_LOCAL_MACHINE" : L"HKEY_CURRENT_USER",
+                                       extensionKey.get()));
+            UniqueWStr detail(FormatWStr(L"\"%s\" again", previous.get()));
+            if (RegWriteDefaultString(root, extensionKey.get(), previous.get()))
+                RecordItem(ItemOutcome::Restored, what.get(), detail.get());
+            else
+                RecordItemFailure(what.get());
+        } else {
             RegRemoveValue(root, extensionKey.get(), nullptr);
+        }
     }
 
     DesktopUserScope scope(true);

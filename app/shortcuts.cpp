@@ -6,6 +6,7 @@
 #include "base/format.h"
 #include "base/handles.h"
 #include "base/paths.h"
+#include "base/run_log.h"
 #include "base/strings.h"
 #include "base/system_info.h"
 
@@ -14,12 +15,25 @@
 
 namespace {
 
+// Records what became of a shortcut the caller tried to delete (a missing one is no item).
+void RecordShortcut(const wchar_t* link, bool deleted, DWORD error)
+{
+    if (!deleted && (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)) return;
+    UniqueWStr what(FormatWStr(L"shortcut %s", link));
+    if (deleted)
+        RecordItem(ItemOutcome::Removed, what.get());
+    else
+        RecordItemFailure(what.get(), error);
+}
+
 // Deletes "<folder>\<display name>.lnk"; failures are of no consequence to the caller.
 void DeleteShortcutIn(const wchar_t* folder)
 {
     if (!folder) return;
     UniqueWStr link(FormatWStr(L"%s\\%s%s", folder, kProductDisplayName, L".lnk"));
-    if (link) DeleteFileOrMissing(link.get());
+    if (!link) return;
+    bool deleted = DeleteFileW(link.get()) != FALSE;
+    RecordShortcut(link.get(), deleted, deleted ? 0 : GetLastError());
 }
 
 }  // namespace
@@ -64,7 +78,10 @@ bool RemoveShortcuts(bool common)
         }
     }
 
-    if (DeleteFileW(link.get()) || GetLastError() == ERROR_FILE_NOT_FOUND) return true;
-    LogLastError();
+    bool deleted = DeleteFileW(link.get()) != FALSE;
+    DWORD error = deleted ? 0 : GetLastError();
+    RecordShortcut(link.get(), deleted, error);
+    if (deleted || error == ERROR_FILE_NOT_FOUND) return true;
+    LogLastError(error);
     return false;
 }

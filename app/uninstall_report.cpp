@@ -2,6 +2,7 @@
 
 #include "app/app_state.h"
 #include "app/install_location.h"
+#include "base/debug_log.h"
 #include "base/encode64.h"
 #include "base/files.h"
 #include "base/format.h"
@@ -51,7 +52,7 @@ wchar_t* BuildReportArguments(const wchar_t* token, const wchar_t* reasons)
     return FormatWStr(L"-%s %s", option.get(), outer.get());
 }
 
-void SendUninstallReport()
+void SendUninstallReport(DWORD waitMs)
 {
     UniqueWStr tokenPath(GetReportTokenPath());
     if (!FileExists(tokenPath.get())) return;
@@ -65,5 +66,21 @@ void SendUninstallReport()
     UniqueWStr reader(ReaderExePath());
     if (!arguments || !reader) return;
     // The reader delivers the report; the files it runs from go only after it has ended.
-    UniqueHandle process(LaunchProcess(reader.get(), arguments.get(), true));
+    UniqueHandle process(LaunchProcess(reader.get(), arguments.get(), false));
+    if (!process) {
+        DebugLog(L"The reader %s cannot be started to hand over the uninstall report (error %lu)", reader.get(),
+                 GetLastError());
+        return;
+    }
+    WaitForReportReader(process.get(), waitMs);
+}
+
+bool WaitForReportReader(HANDLE process, DWORD waitMs)
+{
+    if (WaitForSingleObject(process, waitMs) == WAIT_OBJECT_0) return true;
+    // A reader that never ends (a network that never answers) must not hold an unattended
+    // uninstall for ever: it goes on, and a reader still running then is a held file like any other.
+    DebugLog(L"The reader started for the uninstall report has not ended within %lu seconds: the uninstall goes on",
+             waitMs / 1000);
+    return false;
 }

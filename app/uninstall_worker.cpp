@@ -5,15 +5,18 @@
 #include "app/install_location.h"
 #include "app/instances.h"
 #include "app/registry_cleanup.h"
+#include "app/restart_removal.h"
 #include "app/shortcuts.h"
 #include "app/uninstall_report.h"
 #include "base/debug_log.h"
 #include "base/desktop_user.h"
 #include "base/files.h"
+#include "base/format.h"
 #include "base/handles.h"
 #include "base/messages.h"
 #include "base/paths.h"
 #include "base/registry.h"
+#include "base/run_log.h"
 #include "base/str_list.h"
 #include "base/strings.h"
 
@@ -48,11 +51,14 @@ void RemoveProductClass()
     UniqueWStr command(RegReadString(HKEY_CLASSES_ROOT, L"Lumora\\Shell\\Open\\Command", nullptr, true));
     UniqueWStr reader(ReaderExePath());
     bool ours = command && command.get()[0] && reader && std::wcsstr(command.get(), reader.get());
+    if (!ours && command && command.get()[0])
+        RecordItem(ItemOutcome::Kept, L"key HKEY_CLASSES_ROOT\\Lumora", L"its open command runs another program");
     if (!ours || !RegRemoveKey(false, HKEY_CLASSES_ROOT, L"Lumora")) RecordError(Translate(kRegistryFailure));
 }
 
-// Deletes the installed files that exist; false when one of them stays.
-bool DeleteInstalledFiles()
+// Deletes the installed files that exist; false when one of them stays (also when it goes only
+// at the next restart).
+bool DeleteInstalledFiles(InstallationRemoval* removal)
 {
     bool ok = true;
     for (const char* name : InstalledFiles) {
@@ -62,7 +68,7 @@ bool DeleteInstalledFiles()
             ok = false;
             continue;
         }
-        if (FileExists(path.get()) && !DeleteFileW(path.get())) ok = false;
+        if (FileExists(path.get()) && !RemoveInstalledFile(path.get(), removal)) ok = false;
     }
     return ok;
 }
@@ -75,18 +81,27 @@ void RemoveInstallation()
         RecordError(Translate(L"Couldn't remove installation directory"));
         return;
     }
-    bool ok = DeleteInstalledFiles();
+    InstallationRemoval removal;
+    bool ok = DeleteInstalledFiles(&removal);
     // Emptied folders go with the installation; on a drive root that walk would cover the disk.
-    if (IsDriveRoot(g_app.installDir))
+    if (IsDriveRoot(g_app.installDir)) {
         DebugLog(L"The installation folder %s is a drive root: its empty folders are left alone", g_app.installDir);
-    else
+    } else {
         RemoveEmptyDirs(g_app.installDir);
+        FinishInstallationFolder(g_app.installDir, &removal);
+    }
     if (!ok) RecordError(Translate(L"Couldn't remove installation directory"));
 }
 
 void RemoveCache()
 {
-    if (g_app.keepCache) return;
+    if (g_app.keepCache) {
+        if (DirExists(g_app.cacheDir)) {
+            UniqueWStr what(FormatWStr(L"folder %s", g_app.cacheDir));
+            RecordItem(ItemOutcome::Kept, what.get(), L"\"Keep cached files\" was ticked");
+        }
+        return;
+    }
     if (!g_app.cacheDir) {
         DebugLog(L"The local application-data folder is unknown: there is no cache folder to remove");
         RecordError(Translate(L"Couldn't remove cache directory"));

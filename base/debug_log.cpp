@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/format.h"
+#include "base/run_log.h"
 #include "base/strings.h"
 
 namespace {
@@ -72,6 +73,7 @@ void DebugLog(const wchar_t* format, ...)
         OutputDebugStringW(line);
         if (DebugLogObserver observer = g_observer.load()) observer(line);
     }
+    RunLogLine(message);  // the record asked for with /log takes every line too
     std::free(line);
     std::free(timestamp);
 }
@@ -85,6 +87,7 @@ void DebugLogA(const char* format, ...)
     FormatMessageLine(message, format, args);
     va_end(args);
     OutputDebugStringA(message);
+    RunLogLineAnsi(message);
 }
 
 void LogLastError(DWORD code)

@@ -1,5 +1,6 @@
 #pragma once
-// The program's log: lines written to the debugger output only (there is no log file).
+// The program's log: lines written to the debugger output, and to the record of the run when
+// the administrator asked for one (base/run_log.h).
 #include <windows.h>
 
 // One line "yyyy-mm-dd hh:mm:ss.mmm message\n" (local time) with OutputDebugStringW; the message

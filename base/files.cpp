@@ -6,9 +6,11 @@
 #include <cwchar>
 
 #include "base/debug_log.h"
+#include "base/format.h"
 #include "base/desktop_user.h"
 #include "base/handles.h"
 #include "base/paths.h"
+#include "base/run_log.h"
 #include "base/str_list.h"
 #include "base/strings.h"
 
@@ -72,14 +74,22 @@ void DeleteTreeEntry(const wchar_t* path, const WIN32_FIND_DATAW& entry, const W
         *keptCount += inner;
         return;
     }
+    UniqueWStr what(FormatWStr(isLink ? L"link %s" : L"file %s", path));
     if (!isFolder && IsKept(entry, keep)) {
         ++*keptCount;
+        UniqueWStr why(FormatWStr(L"a cached document: %s files are kept", PathExtension(entry.cFileName)));
+        RecordItem(ItemOutcome::Kept, what.get(), why.get());
         return;
     }
     if (isLink) {
-        RemoveLinkOnly(path);
-    } else {
-        DeleteFileOrMissing(path);
+        if (RemoveLinkOnly(path))
+            RecordItem(ItemOutcome::Removed, what.get());
+        else
+            RecordItem(ItemOutcome::Kept, what.get(), L"it cannot be removed as a link without touching its target");
+    } else if (DeleteFileW(path)) {
+        RecordItem(ItemOutcome::Removed, what.get());
+    } else if (GetLastError() != ERROR_FILE_NOT_FOUND) {
+        RecordItemFailure(what.get());
     }
 }
 }  // namespace
@@ -185,6 +195,15 @@ bool DeleteTreeKeeping(const wchar_t* folder, const WStrList* keep, int* keptCou
     listing.reset();
 
     if (keptCount) *keptCount += kept;
-    if (kept == 0) RemoveDirectoryW(folder);
+    if (kept == 0) {
+        UniqueWStr what(FormatWStr(L"folder %s", folder));
+        if (RemoveDirectoryW(folder)) {
+            RecordItem(ItemOutcome::Removed, what.get());
+        } else {
+            // A folder that is not empty holds an entry whose fate is recorded already.
+            DWORD error = GetLastError();
+            if (error != ERROR_FILE_NOT_FOUND && error != ERROR_DIR_NOT_EMPTY) RecordItemFailure(what.get(), error);
+        }
+    }
     return true;
 }

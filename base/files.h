@@ -1,7 +1,8 @@
 #pragma once
 // File-system operations the uninstall rests on. Failures are reported only through results
 // (null, false, INVALID_HANDLE_VALUE, kNoFileSize); nothing here writes to the debug log except
-// DeleteTreeKeeping's notes on entries it refuses to touch.
+// DeleteTreeKeeping's notes on entries it refuses to touch. DeleteTreeKeeping records the fate
+// of every entry in the run's record (base/run_log.h).
 #include <windows.h>
 #include <cstdint>
 

@@ -9,6 +9,7 @@
 #include "base/desktop_user.h"
 #include "base/format.h"
 #include "base/handles.h"
+#include "base/run_log.h"
 #include "base/strings.h"
 
 namespace {
@@ -46,6 +47,30 @@ LSTATUS ReadStringOnce(HKEY root, const wchar_t* subKey, const wchar_t* valueNam
     status = RegQueryValueExW(key.get(), valueName, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer.get()), &bytes);
     if (status == ERROR_SUCCESS) *result = buffer.release();
     return status;
+}
+
+const wchar_t* RootName(HKEY root)
+{
+    if (root == HKEY_LOCAL_MACHINE) return L"HKEY_LOCAL_MACHINE";
+    if (root == HKEY_CURRENT_USER) return L"HKEY_CURRENT_USER";
+    if (root == HKEY_CLASSES_ROOT) return L"HKEY_CLASSES_ROOT";
+    if (root == HKEY_USERS) return L"HKEY_USERS";
+    return L"(key)";
+}
+
+// Records a removal's outcome in the run's record: a key or value that was there and went, or
+// one that stays (a missing one is no item).
+void RecordRemoval(LSTATUS status, const MappedKey& key, const wchar_t* valueName, bool isValue)
+{
+    if (status == ERROR_FILE_NOT_FOUND) return;
+    UniqueWStr what(isValue ? FormatWStr(L"value %s\\%s [%s]", RootName(key.root), key.subKey.get(),
+                                         valueName && valueName[0] ? valueName : L"(default)")
+                            : FormatWStr(L"key %s\\%s", RootName(key.root), key.subKey.get()));
+    if (!what) return;
+    if (status == ERROR_SUCCESS)
+        RecordItem(ItemOutcome::Removed, what.get());
+    else
+        RecordItemFailure(what.get(), static_cast<DWORD>(status));
 }
 
 // The user SID of the token the calling thread runs with (its impersonation token, else the
@@ -134,6 +159,7 @@ bool RegRemoveKey(bool unlock, HKEY root, const wchar_t* subKey)
     if (unlock) RegUnlockKey(key.root, key.subKey.get());
     LSTATUS status = SHDeleteKeyW(key.root, key.subKey.get());
     if (status == ERROR_ACCESS_DENIED) status = RegDeleteKeyW(key.root, key.subKey.get());
+    RecordRemoval(status, key, nullptr, false);
     return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
 }
 
@@ -142,6 +168,7 @@ bool RegRemoveValue(HKEY root, const wchar_t* subKey, const wchar_t* valueName)
     MappedKey key;
     if (!CopyKey(root, subKey, true, &key)) return false;
     LSTATUS status = SHDeleteValueW(key.root, key.subKey.get(), valueName);
+    RecordRemoval(status, key, valueName, true);
     bool removed = status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
     // Callers log a failure with LogLastError; the registry call itself does not set it.
     if (!removed) SetLastError((DWORD)status);

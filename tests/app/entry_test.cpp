@@ -18,6 +18,9 @@ protected:
         g_app.installDir = nullptr;
         g_app.silent = false;
         g_app.showUsage = false;
+        g_app.wait = false;
+        free(g_app.logFile);
+        g_app.logFile = nullptr;
     }
 };
 
@@ -51,6 +54,50 @@ TEST_F(ParseCommandLineTest, Switches)
         SCOPED_TRACE(testing::Message() << "line: " << std::wstring(c.line).c_str());
         EXPECT_EQ(g_app.silent, c.silent);
         EXPECT_EQ(g_app.showUsage, c.usage);
+        if (c.installDir) {
+            ASSERT_NE(g_app.installDir, nullptr);
+            EXPECT_STREQ(g_app.installDir, c.installDir);
+        } else {
+            EXPECT_EQ(g_app.installDir, nullptr);
+        }
+        EXPECT_FALSE(g_app.wait);
+        EXPECT_EQ(g_app.logFile, nullptr);
+    }
+}
+
+// The switches of an unattended deployment: /wait, and /log with the file that follows it.
+TEST_F(ParseCommandLineTest, WaitAndLog)
+{
+    struct {
+        const wchar_t* line;
+        bool silent, wait;
+        const wchar_t* logFile;  // null: not set
+        const wchar_t* installDir;
+    } cases[] = {
+        {L"Uninstaller.exe /s /wait", true, true, nullptr, nullptr},
+        {L"Uninstaller.exe /WAIT", false, true, nullptr, nullptr},
+        {L"Uninstaller.exe -Wait /s", true, true, nullptr, nullptr},
+        {L"Uninstaller.exe /waiting /w", false, false, nullptr, nullptr},
+        {L"Uninstaller.exe /log \"C:\\Logs\\lumora uninstall.log\" /s", true, false, L"C:\\Logs\\lumora uninstall.log",
+         nullptr},
+        {L"Uninstaller.exe /LOG first.log -log second.log", false, false, L"second.log", nullptr},
+        {L"Uninstaller.exe /log", false, false, nullptr, nullptr},
+        {L"Uninstaller.exe /log /wait", false, false, L"/wait", nullptr},  // the file is taken whatever it looks like
+        {L"Uninstaller.exe /s /wait /log run.log /d \"C:\\Lumora Reader\"", true, true, L"run.log", L"C:\\Lumora Reader"},
+    };
+    for (const auto& c : cases) {
+        Reset();
+        ParseCommandLine(c.line);
+        SCOPED_TRACE(testing::Message() << "line: " << std::wstring(c.line).c_str());
+        EXPECT_EQ(g_app.silent, c.silent);
+        EXPECT_EQ(g_app.wait, c.wait);
+        EXPECT_FALSE(g_app.showUsage);
+        if (c.logFile) {
+            ASSERT_NE(g_app.logFile, nullptr);
+            EXPECT_STREQ(g_app.logFile, c.logFile);
+        } else {
+            EXPECT_EQ(g_app.logFile, nullptr);
+        }
         if (c.installDir) {
             ASSERT_NE(g_app.installDir, nullptr);
             EXPECT_STREQ(g_app.installDir, c.installDir);

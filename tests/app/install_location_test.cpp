@@ -150,6 +150,41 @@ TEST_F(InstallLocationTest, RelaunchArgumentsReadBackAsTheFolderAndTheMode)
     }
 }
 
+// /wait and /log reach the copy; the log file's full path is read back whole.
+TEST_F(InstallLocationTest, RelaunchArgumentsCarryWaitAndLog)
+{
+    struct Case {
+        bool silent, wait;
+        const wchar_t* logFile;
+        const wchar_t* arguments;
+    } cases[] = {
+        {true, true, nullptr, L"/d \"C:\\Lumora\" /s /wait"},
+        {false, true, nullptr, L"/d \"C:\\Lumora\"  /wait"},
+        {true, false, L"C:\\Logs\\run one.log", L"/d \"C:\\Lumora\" /s /log \"C:\\Logs\\run one.log\""},
+        {true, true, L"C:\\run.log", L"/d \"C:\\Lumora\" /s /wait /log \"C:\\run.log\""},
+        {false, false, nullptr, L"/d \"C:\\Lumora\" "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << Utf8(c.arguments));
+        UniqueWStr arguments(BuildRelaunchArguments(L"C:\\Lumora", c.silent, c.wait, c.logFile));
+        ASSERT_TRUE(arguments);
+        EXPECT_EQ(std::wstring(arguments.get()), c.arguments);
+        WStrList split;
+        std::wstring line = L"\"C:\\users\\root\\Temp\\orv~inst.exe\" " + std::wstring(arguments.get());
+        SplitCommandLine(line.c_str(), split);
+        bool sawWait = false, sawLog = false;
+        for (uint32_t i = 1; i < split.Count(); ++i) {
+            if (!wcscmp(split[i], L"/wait")) sawWait = true;
+            if (!wcscmp(split[i], L"/log") && i + 1 < split.Count()) {
+                sawLog = true;
+                EXPECT_STREQ(split[i + 1], c.logFile);
+            }
+        }
+        EXPECT_EQ(sawWait, c.wait);
+        EXPECT_EQ(sawLog, c.logFile != nullptr);
+    }
+}
+
 TEST_F(InstallLocationTest, TemporaryCopyLivesInTheTemporaryFolder)
 {
     wchar_t temp[MAX_PATH];

@@ -1,0 +1,21 @@
+#pragma once
+// The exit codes of a run started with /wait: those of the Windows Installer, which deployment
+// tools already read. Without /wait a run keeps its old codes (0, or 1 after a silent run or a
+// window that could not be opened).
+#include "base/run_log.h"
+
+constexpr int kExitSuccess = 0;           // everything removed or kept as intended
+constexpr int kExitRestartRequired = 3010;  // as 0, but something goes only at the next restart
+constexpr int kExitUserCancelled = 1602;  // the window was closed without uninstalling
+constexpr int kExitFailed = 1603;         // something could neither be removed nor scheduled
+constexpr int kExitNotInstalled = 1605;   // no installation was found
+
+// The result of an uninstall that ran, from what became of its items. A run that found nothing
+// of the reader to remove or restore, and failed at nothing, found no installation.
+inline int UninstallExitCode(const ItemCounts& counts)
+{
+    if (counts.failed) return kExitFailed;
+    if (counts.scheduled) return kExitRestartRequired;
+    if (counts.removed == 0 && counts.restored == 0) return kExitNotInstalled;
+    return kExitSuccess;
+}

@@ -1,0 +1,231 @@
+#include "base/run_log.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/debug_log.h"
+#include "base/format.h"
+#include "base/handles.h"
+#include "base/strings.h"
+
+namespace {
+
+// The worker thread records items while the main thread may log: one lock around the handle.
+SRWLOCK g_lock = SRWLOCK_INIT;
+HANDLE g_file = INVALID_HANDLE_VALUE;
+wchar_t* g_path = nullptr;  // heap string while the record is open
+
+std::atomic<uint32_t> g_counts[5];
+
+const wchar_t* OutcomeName(ItemOutcome outcome)
+{
+    switch (outcome) {
+    case ItemOutcome::Removed: return L"Removed";
+    case ItemOutcome::Restored: return L"Restored";
+    case ItemOutcome::Kept: return L"Kept";
+    case ItemOutcome::Scheduled: return L"Scheduled for the next restart";
+    case ItemOutcome::Failed: return L"Failed";
+    }
+    return L"?";
+}
+
+// Logging must not disturb the error code a caller is about to report.
+class KeepLastError {
+public:
+    KeepLastError() : m_error(GetLastError()) {}
+    ~KeepLastError() { SetLastError(m_error); }
+
+private:
+    DWORD m_error;
+};
+
+void WriteUtf8Line(const wchar_t* text)
+{
+    UniqueWStr timestamp(FormatTimestamp());
+    UniqueWStr line(timestamp ? WStrConcat(timestamp.get(), L" ", text) : nullptr);
+    UniqueWStr withEnd(line ? WStrConcat(line.get(), L"\r\n") : nullptr);
+    UniqueStr utf8(withEnd ? ToMultiByte(withEnd.get(), CP_UTF8) : nullptr);
+    if (!utf8) return;
+    AcquireSRWLockExclusive(&g_lock);
+    if (g_file != INVALID_HANDLE_VALUE) {
+        DWORD written = 0;
+        // One write per line: a reader following the file never sees half a line of ours.
+        WriteFile(g_file, utf8.get(), static_cast<DWORD>(std::strlen(utf8.get())), &written, nullptr);
+    }
+    ReleaseSRWLockExclusive(&g_lock);
+}
+
+}  // namespace
+
+bool OpenRunLog(const wchar_t* path)
+{
+    KeepLastError keep;
+    CloseRunLog();
+    // Appending only: an earlier run's record stays above this one's. Both processes of a
+    // hand-over append to the same file, each line with one write at its end.
+    HANDLE file = CreateFileW(path, FILE_APPEND_DATA | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        DebugLog(L"The log %s cannot be opened (error %lu); the run goes on without it", path, error);
+        LogLastError(error);
+        return false;
+    }
+    AcquireSRWLockExclusive(&g_lock);
+    g_file = file;
+    g_path = WStrDup(path);
+    ReleaseSRWLockExclusive(&g_lock);
+    return true;
+}
+
+void CloseRunLog()
+{
+    AcquireSRWLockExclusive(&g_lock);
+    HANDLE file = g_file;
+    g_file = INVALID_HANDLE_VALUE;
+    free(g_path);
+    g_path = nullptr;
+    ReleaseSRWLockExclusive(&g_lock);
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+}
+
+bool RunLogIsOpen()
+{
+    AcquireSRWLockShared(&g_lock);
+    bool open = g_file != INVALID_HANDLE_VALUE;
+    ReleaseSRWLockShared(&g_lock);
+    return open;
+}
+
+void RunLogLine(const wchar_t* text)
+{
+    if (!text || !RunLogIsOpen()) return;
+    KeepLastError keep;
+    // The debug log's own lines end in a line feed: one line of the file each.
+    size_t length = WStrLength(text);
+    while (length > 0 && (text[length - 1] == L'\n' || text[length - 1] == L'\r')) --length;
+    UniqueWStr trimmed(WStrDupN(text, length));
+    if (trimmed) WriteUtf8Line(trimmed.get());
+}
+
+void RunLogLineAnsi(const char* text)
+{
+    if (!text || !RunLogIsOpen()) return;
+    KeepLastError keep;
+    UniqueWStr wide(ToWide(text, CP_ACP));
+    RunLogLine(wide.get());
+}
+
+wchar_t* SystemErrorText(DWORD error)
+{
+    wchar_t* text = nullptr;
+    DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                      FORMAT_MESSAGE_IGNORE_INSERTS,
+                                  nullptr, error, LANG_USER_DEFAULT, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    UniqueLocal owner(text);
+    if (length == 0 || !text) return FormatWStr(L"error %lu", error);
+    while (length > 0 && (text[length - 1] == L'\n' || text[length - 1] == L'\r' || text[length - 1] == L' ')) --length;
+    return FormatWStr(L"%s (error %lu)", UniqueWStr(WStrDupN(text, length)).get(), error);
+}
+
+void RecordItem(ItemOutcome outcome, const wchar_t* what, const wchar_t* detail)
+{
+    g_counts[static_cast<int>(outcome)].fetch_add(1);
+    if (!RunLogIsOpen()) return;
+    KeepLastError keep;
+    UniqueWStr line(detail && detail[0] ? FormatWStr(L"%s: %s (%s)", OutcomeName(outcome), what, detail)
+                                        : FormatWStr(L"%s: %s", OutcomeName(outcome), what));
+    if (line) WriteUtf8Line(line.get());
+}
+
+void RecordItemFailure(const wchar_t* what, DWORD error)
+{
+    if (error == 0) error = GetLastError();
+    KeepLastError keep;
+    UniqueWStr text(SystemErrorText(error));
+    RecordItem(ItemOutcome::Failed, what, text.get());
+}
+
+ItemCounts CountedItems()
+{
+    ItemCounts counts;
+    counts.removed = g_counts[static_cast<int>(ItemOutcome::Removed)].load();
+    counts.restored = g_counts[static_cast<int>(ItemOutcome::Restored)].load();
+    counts.kept = g_counts[static_cast<int>(ItemOutcome::Kept)].load();
+    counts.scheduled = g_counts[static_cast<int>(ItemOutcome::Scheduled)].load();
+    counts.failed = g_counts[static_cast<int>(ItemOutcome::Failed)].load();
+    return counts;
+}
+
+void ResetItemCounts()
+{
+    for (auto& count : g_counts) count.store(0);
+}
+
+void RunLogSummary(const ItemCounts& counts, int exitCode)
+{
+    UniqueWStr line(FormatWStr(L"Summary: removed %u, restored %u, kept %u, scheduled %u, failed %u; exit code %d",
+                               counts.removed, counts.restored, counts.kept, counts.scheduled, counts.failed,
+                               exitCode));
+    RunLogLine(line.get());
+}
+
+bool ParseSummaryLine(const char* line, ItemCounts* counts)
+{
+    const char* summary = line ? std::strstr(line, "Summary: removed ") : nullptr;
+    if (!summary) return false;
+    unsigned values[5] = {};
+    int exitCode = 0;
+    if (std::sscanf(summary, "Summary: removed %u, restored %u, kept %u, scheduled %u, failed %u; exit code %d",
+                    &values[0], &values[1], &values[2], &values[3], &values[4], &exitCode) != 6)
+        return false;
+    *counts = ItemCounts{values[0], values[1], values[2], values[3], values[4]};
+    return true;
+}
+
+uint64_t RunLogSize()
+{
+    AcquireSRWLockShared(&g_lock);
+    LARGE_INTEGER size{};
+    bool known = g_file != INVALID_HANDLE_VALUE && GetFileSizeEx(g_file, &size);
+    ReleaseSRWLockShared(&g_lock);
+    return known ? static_cast<uint64_t>(size.QuadPart) : 0;
+}
+
+bool ReadSummaryWrittenAfter(uint64_t offset, ItemCounts* counts)
+{
+    AcquireSRWLockShared(&g_lock);
+    UniqueWStr path(WStrDup(g_path));
+    ReleaseSRWLockShared(&g_lock);
+    if (!path) return false;
+    // Shared for writing too: this process's own record is open for appending.
+    UniqueFile file(CreateFileW(path.get(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    LARGE_INTEGER size{};
+    if (!file || !GetFileSizeEx(file.get(), &size) || static_cast<uint64_t>(size.QuadPart) <= offset) return false;
+    uint64_t length = static_cast<uint64_t>(size.QuadPart) - offset;
+    if (length > 64u * 1024 * 1024) return false;  // far more than any run writes
+    UniqueStr text(static_cast<char*>(malloc(static_cast<size_t>(length) + 1)));
+    LARGE_INTEGER start{};
+    start.QuadPart = static_cast<LONGLONG>(offset);
+    DWORD read = 0;
+    if (!text || !SetFilePointerEx(file.get(), start, nullptr, FILE_BEGIN) ||
+        !ReadFile(file.get(), text.get(), static_cast<DWORD>(length), &read, nullptr))
+        return false;
+    text.get()[read] = 0;
+    // The last summary line after offset is the one the other process wrote last.
+    bool found = false;
+    for (char* line = text.get(); line && *line;) {
+        char* end = std::strchr(line, '\n');
+        if (end) *end = 0;
+        ItemCounts parsed;
+        if (ParseSummaryLine(line, &parsed)) {
+            *counts = parsed;
+            found = true;
+        }
+        line = end ? end + 1 : nullptr;
+    }
+    return found;
+}

@@ -1,0 +1,56 @@
+#pragma once
+// The record of a run that an administrator asked for with /log: a UTF-8 file with one line per
+// event (every debug-log line, every item removed, restored, kept, scheduled or failed) and a
+// summary line at the end. Without an open record nothing is written to disk; the item counts
+// are kept either way, since the exit code of a waited-for run is made from them.
+#include <windows.h>
+
+#include <cstdint>
+
+enum class ItemOutcome {
+    Removed,
+    Restored,   // a value put back as it was before the reader took it over
+    Kept,       // left on purpose; the detail says why
+    Scheduled,  // held open: removed at the next restart
+    Failed,     // neither removed nor scheduled; the detail is the system's error text
+};
+
+struct ItemCounts {
+    uint32_t removed = 0;
+    uint32_t restored = 0;
+    uint32_t kept = 0;
+    uint32_t scheduled = 0;
+    uint32_t failed = 0;
+};
+
+// Opens (creating it when missing) the file at a full path for appending, shared for reading
+// and for the appends of the other process of a hand-over. A file that cannot be opened changes nothing else: the reason goes to the debug log and
+// false comes back.
+bool OpenRunLog(const wchar_t* path);
+void CloseRunLog();
+bool RunLogIsOpen();
+// Appends "<local time> <text>" as one line (one write, so that the file can be followed while
+// the run goes on). Nothing happens without an open record.
+void RunLogLine(const wchar_t* text);
+// The same for narrow text in the ANSI code page (the system's error texts); a trailing line
+// break is dropped.
+void RunLogLineAnsi(const char* text);
+
+// One item's fate, as "<Outcome>: <what>" or "<Outcome>: <what> (<detail>)"; counted always.
+void RecordItem(ItemOutcome outcome, const wchar_t* what, const wchar_t* detail = nullptr);
+// A failure with the system's text for error (0: the calling thread's last error).
+void RecordItemFailure(const wchar_t* what, DWORD error = 0);
+// A new heap string with the system's text for error, without its line break, or null.
+wchar_t* SystemErrorText(DWORD error);
+
+ItemCounts CountedItems();
+void ResetItemCounts();
+// The last line of a run: "Summary: removed N, restored N, kept N, scheduled N, failed N; exit code N".
+void RunLogSummary(const ItemCounts& counts, int exitCode);
+// Reads a summary line written in that form back (the hand-over repeats its copy's counts).
+bool ParseSummaryLine(const char* line, ItemCounts* counts);
+// The open record's size in bytes (0 without one).
+uint64_t RunLogSize();
+// The counts of the last summary line that the open record's file holds after offset (which
+// another process, the temporary copy, wrote); false when there is none.
+bool ReadSummaryWrittenAfter(uint64_t offset, ItemCounts* counts);

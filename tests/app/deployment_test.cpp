@@ -1,0 +1,283 @@
+// Uninstaller.exe as a deployment tool runs it: /wait returns when the uninstall is over with a
+// result code, /log leaves a record behind. Over a sample installation in the prefix, on the
+// shipped program.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <shlwapi.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/uninstall_report.h"
+#include "app/window/main_window.h"
+#include "base/run_log.h"
+#include "base/strings.h"
+#include "tests/app/uninstall_test_support.h"
+#include "tests/support/debug_capture.h"
+#include "tests/support/sample_installation.h"
+#include "tests/support/test_env.h"
+
+using namespace uninstall_test;
+
+namespace {
+
+std::wstring TempFolder()
+{
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    return temp;  // with its trailing backslash
+}
+
+// The record's lines without their timestamps.
+std::vector<std::string> LogMessages(const std::wstring& path)
+{
+    std::vector<std::string> messages;
+    for (std::string line : SplitLines(ReadTextFile(path))) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        messages.push_back(line.size() > 24 ? line.substr(24) : line);
+    }
+    return messages;
+}
+
+bool AnyStartsWith(const std::vector<std::string>& lines, const std::string& start)
+{
+    for (const std::string& line : lines)
+        if (line.rfind(start, 0) == 0) return true;
+    return false;
+}
+
+std::string JoinedLines(const std::vector<std::string>& lines)
+{
+    std::string all;
+    for (const std::string& line : lines) all += line + "\n";
+    return all;
+}
+
+bool ScheduledForDeletionAtRestart(const std::wstring& fragment)
+{
+    std::vector<wchar_t> pending(32768);
+    DWORD size = (DWORD)(pending.size() - 2) * sizeof(wchar_t);
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, L"System\\CurrentControlSet\\Control\\Session Manager",
+                     L"PendingFileRenameOperations", RRF_RT_REG_MULTI_SZ, nullptr, pending.data(), &size) != ERROR_SUCCESS)
+        return false;
+    for (const wchar_t* entry = pending.data(); *entry; entry += wcslen(entry) + 1)
+        if (StrStrIW(entry, fragment.c_str())) return true;
+    return false;
+}
+
+class DeploymentTest : public testing::Test {
+protected:
+    void TearDown() override
+    {
+        WaitForProcessesNamed(L"orv~inst.exe", 60000);
+        WaitForProcessesNamed(L"Lumora.exe", 0);
+        if (m_layout) m_layout->Clean();
+        DeleteFileW((TempFolder() + L"orv~inst.exe").c_str());
+        DeleteFileW((TempFolder() + L"orv~wait.exe").c_str());
+    }
+
+    sample::SampleInstallation& LayOut(sample::Options options = {})
+    {
+        options.readerSource = TestBinPath(L"Lumora.exe");
+        options.uninstallerSource = TestBinPath(L"Uninstaller.exe");
+        m_layout = std::make_unique<sample::SampleInstallation>(options);
+        std::wstring error;
+        EXPECT_TRUE(m_layout->LayOut(&error)) << Utf8(error);
+        return *m_layout;
+    }
+
+    // The installed program with these switches, started by a tool that works in another folder.
+    ProcessResult RunInstalled(const std::wstring& switches)
+    {
+        return RunCommand(L"\"" + m_layout->InstalledUninstaller() + L"\" " + switches, 180000, m_scratch.path());
+    }
+
+    void ExpectAllAsIntended() { EXPECT_TRUE(m_layout->Mismatches().empty()) << Joined(m_layout->Mismatches()); }
+
+    ScratchDir m_scratch{L"deploy"};
+    std::unique_ptr<sample::SampleInstallation> m_layout;
+};
+
+// The command a deployment tool runs: it returns once everything is gone, the installation
+// folder included (the waiting program's own file does not keep it), and says so with 0. The
+// relative log path is taken from the working folder of the program that was started.
+TEST_F(DeploymentTest, SilentWaitFromTheInstallationReturnsZeroWithTheFolderGone)
+{
+    auto& layout = LayOut();
+    StandInRecord record(L"C:\\lumora-scratch-reader.txt");
+
+    ProcessResult run = RunInstalled(L"/s /wait /log deploy.log");
+    // Taken the moment the command has returned, before anything else is waited for.
+    std::vector<std::wstring> mismatches = layout.Mismatches();
+    bool folderLeft = PathExistsW(layout.InstallDir());
+    size_t copiesRunning = ProcessesNamed(L"orv~inst.exe").size();
+
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_TRUE(mismatches.empty()) << Joined(mismatches);
+    EXPECT_FALSE(folderLeft) << "the installation folder is gone when the command returns";
+    EXPECT_EQ(copiesRunning, 0u);
+
+    std::vector<std::string> log = LogMessages(m_scratch / L"deploy.log");
+    ASSERT_FALSE(log.empty()) << "the record lies in the tool's working folder";
+    EXPECT_EQ(log.front().rfind("Uninstaller 2.12.71 started: ", 0), 0u) << JoinedLines(log);
+    EXPECT_TRUE(AnyStartsWith(log, "Wrote the temporary copy ")) << JoinedLines(log);
+    EXPECT_TRUE(AnyStartsWith(log, "Started the temporary copy: ")) << JoinedLines(log);
+    EXPECT_TRUE(AnyStartsWith(log, "Removed: file " + Utf8(layout.InstalledReader()))) << JoinedLines(log);
+    EXPECT_TRUE(AnyStartsWith(log, "Removed: folder " + Utf8(layout.InstallDir()))) << JoinedLines(log);
+    EXPECT_TRUE(AnyStartsWith(log, "Removed: key HKEY_")) << JoinedLines(log);
+    EXPECT_TRUE(AnyStartsWith(log, "Restored: value HKEY_")) << JoinedLines(log);
+    EXPECT_TRUE(AnyStartsWith(log, "Kept: file " + Utf8(layout.CacheDir()))) << "a cached document\n" << JoinedLines(log);
+    EXPECT_TRUE(AnyStartsWith(log, "Summary: removed ")) << "the copy's own summary\n" << JoinedLines(log);
+    EXPECT_TRUE(AnyStartsWith(log, "The temporary copy ended with exit code 0")) << JoinedLines(log);
+    EXPECT_FALSE(AnyStartsWith(log, "Failed: ")) << JoinedLines(log);
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log.back().rfind("Summary: removed ", 0), 0u) << JoinedLines(log);
+    EXPECT_NE(log.back().find(", scheduled 0, failed 0; exit code 0"), std::string::npos) << log.back();
+    EXPECT_EQ(log.back(), log[log.size() - 3]) << "the hand-over repeats its copy's counts as the last line\n"
+                                                << JoinedLines(log);
+}
+
+// A file held by a running program in a folder that the desktop user can change is never
+// scheduled for the restart (whose deletions run with full rights): it stays, and the result
+// says that something could not be removed. Everything else still goes.
+TEST_F(DeploymentTest, AHeldFileWhereTheUserCanChangeTheFolderGives1603)
+{
+    auto& layout = LayOut();
+    RunningProgram reader(L"\"" + layout.InstalledReader() + L"\" --stay");
+    ASSERT_TRUE(reader.Started());
+
+    ProcessResult run = RunInstalled(L"/s /wait /log \"" + (m_scratch / L"held.log") + L"\"");
+
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 1603u);
+    EXPECT_TRUE(reader.Running());
+    EXPECT_TRUE(PathExistsW(layout.InstalledReader()));
+    EXPECT_FALSE(ScheduledForDeletionAtRestart(layout.InstallDir())) << "nothing of the installation is scheduled";
+    std::vector<std::string> log = LogMessages(m_scratch / L"held.log");
+    EXPECT_TRUE(AnyStartsWith(log, "Failed: file " + Utf8(layout.InstalledReader()) + " (")) << JoinedLines(log);
+    EXPECT_NE(JoinedLines(log).find("the desktop user can change the folder"), std::string::npos) << JoinedLines(log);
+    EXPECT_NE(log.back().find("failed 1; exit code 1603"), std::string::npos) << JoinedLines(log);
+    for (const std::wstring& line : layout.Mismatches())
+        EXPECT_NE(line.find(layout.InstallDir()), std::wstring::npos) << "only the installation folder stays: " << Utf8(line);
+}
+
+// Without /wait and /log a run keeps its old exit codes; a log that cannot be written changes
+// nothing else either: the same removal, the same codes, no file, the reason in the debug log.
+TEST_F(DeploymentTest, ALogThatCannotBeWrittenChangesNothingElse)
+{
+    struct Case {
+        const wchar_t* switches;
+        DWORD exitCode;
+        long copyExitCode;
+    } cases[] = {
+        {L"/s", 0, 1},
+        {L"/s /log \"C:\\lumora-scratch\\no such folder\\run.log\"", 0, 1},
+        {L"/s /wait /log \"C:\\lumora-scratch\\no such folder\\run.log\"", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Utf8(c.switches));
+        LayOut();
+        ChildDebugCapture debug;
+        ASSERT_TRUE(debug.Ok());
+
+        ProcessResult run = RunInstalled(c.switches);
+        long copyExitCode = WaitForProcessesNamed(L"orv~inst.exe", 120000);
+
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        if (copyExitCode != -1) {
+            EXPECT_EQ(copyExitCode, c.copyExitCode);
+        }
+        ExpectAllAsIntended();
+        EXPECT_FALSE(PathExistsW(L"C:\\lumora-scratch\\no such folder"));
+        if (wcsstr(c.switches, L"/log")) {
+            EXPECT_TRUE(debug.Contains("cannot be opened")) << debug.Text();
+        }
+        m_layout->Clean();
+    }
+}
+
+// The window's roads with /wait: closed without uninstalling (1602), and no installation found
+// (1605, after its box); a silent run that finds nothing of the reader says 1605 as well.
+TEST_F(DeploymentTest, WindowClosedWithoutUninstallingGives1602AndNoInstallation1605)
+{
+    auto& layout = LayOut();
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    std::wstring line = L"\"" + layout.InstalledUninstaller() + L"\" /wait";
+    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, m_scratch.path().c_str(),
+                               &startup, &info));
+    CloseHandle(info.hThread);
+    HWND window = nullptr;
+    for (int i = 0; i < 1200 && !window; ++i) {
+        window = FindWindowW(MainWindowClassName, nullptr);
+        if (!window) Sleep(50);
+    }
+    ASSERT_NE(window, nullptr) << "the copy's window";
+    EXPECT_EQ(WaitForSingleObject(info.hProcess, 0), (DWORD)WAIT_TIMEOUT) << "the started program waits for its copy";
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    DWORD exitCode = 0;
+    EXPECT_EQ(WaitForSingleObject(info.hProcess, 60000), (DWORD)WAIT_OBJECT_0);
+    GetExitCodeProcess(info.hProcess, &exitCode);
+    CloseHandle(info.hProcess);
+    EXPECT_EQ(exitCode, 1602u);
+    EXPECT_TRUE(layout.StateLines(true).empty()) << "nothing was removed\n" << Joined(layout.StateLines(true));
+    m_layout->Clean();
+
+    // No installation: the folder named with /d holds no reader.
+    ScratchDir empty(L"no-installation");
+    ProcessResult silent = RunCommand(L"\"" + TestBinPath(L"Uninstaller.exe") + L"\" /s /wait /d \"" + empty.path() + L"\"",
+                                      120000, m_scratch.path());
+    ASSERT_TRUE(silent.finished);
+    EXPECT_EQ(silent.exitCode, 1605u);
+
+    line = L"\"" + TestBinPath(L"Uninstaller.exe") + L"\" /wait /d \"" + empty.path() + L"\"";
+    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, m_scratch.path().c_str(),
+                               &startup, &info));
+    CloseHandle(info.hThread);
+    HWND box = nullptr;
+    for (int i = 0; i < 1200 && !box; ++i) {
+        box = FindWindowW(L"#32770", L"Uninstallation failed");
+        if (!box) Sleep(50);
+    }
+    EXPECT_NE(box, nullptr) << "the box \"Lumora installation not found.\"";
+    if (box) PostMessageW(box, WM_COMMAND, IDOK, 0);
+    if (WaitForSingleObject(info.hProcess, 60000) != WAIT_OBJECT_0) TerminateProcess(info.hProcess, 255);
+    GetExitCodeProcess(info.hProcess, &exitCode);
+    CloseHandle(info.hProcess);
+    EXPECT_EQ(exitCode, 1605u);
+}
+
+// The reader started with the report is waited for a bounded time only: one that never ends
+// (a network that never answers) is logged, and the uninstall goes on while it still runs.
+TEST_F(DeploymentTest, TheReportReaderIsWaitedForABoundedTime)
+{
+    auto& layout = LayOut();
+    StandInRecord record(L"C:\\lumora-scratch-reader.txt");
+    EnvScope linger(L"LUMORA_STANDIN_LINGER_MS", L"600000");
+    free(g_app.installDir);
+    g_app.installDir = WStrDup(layout.InstallDir().c_str());
+    const std::wstring logPath = m_scratch / L"report.log";
+    ASSERT_TRUE(OpenRunLog(logPath.c_str()));
+
+    SendUninstallReport(2000);
+    bool stillRunning = !ProcessesNamed(L"Lumora.exe").empty();
+    CloseRunLog();
+    free(g_app.installDir);
+    g_app.installDir = nullptr;
+
+    EXPECT_TRUE(stillRunning) << "the uninstall went on while the reader still ran";
+    EXPECT_EQ(record.CommandLines().size(), 1u);
+    std::string log = ReadTextFile(logPath);
+    EXPECT_NE(log.find("The reader started for the uninstall report has not ended within 2 seconds: the uninstall goes on"),
+              std::string::npos)
+        << log;
+    EXPECT_GE(kReportReaderWaitMs, 60000u) << "the bound gives a reader that gets an answer its time";
+    EXPECT_LE(kReportReaderWaitMs, 10u * 60000u) << "and no more than a few minutes";
+}
+
+}  // namespace

@@ -1,0 +1,255 @@
+// The Windows side of the test that an installed file held open goes at the next restart
+// (tests/app/restart_removal_test.sh drives it from the host, which makes the installation
+// folder administrators-only and restarts the prefix). Run it only inside a private Wine prefix.
+//
+// Usage: HeldReaderUninstall.exe uninstall|after-restart|clean INSTALL_DIR [LOG]
+//   uninstall      lays out the sample installation in INSTALL_DIR and gives its folders to the
+//                  host's user nobody (administrators-only, as Program Files), starts
+//                  INSTALL_DIR\Lumora.exe so that it stays open, runs the installed
+//                  Uninstaller.exe /s /wait /log LOG from another folder and checks what it
+//                  returns, what is left and what the log says
+//   after-restart  checks that nothing of the installation is left
+//   clean          removes what the layout left and puts the registry back
+// Prints what differs from the expectation; exit code 0 when nothing does.
+#include <windows.h>
+#include <shlwapi.h>
+#include <tlhelp32.h>
+
+#include <string>
+#include <vector>
+
+#include "../support/sample_run.h"
+
+namespace {
+
+using sample::Print;
+
+int g_problems = 0;
+
+void Expect(bool condition, const std::wstring& what)
+{
+    if (condition) return;
+    Print(L"NOT AS EXPECTED: " + what);
+    ++g_problems;
+}
+
+std::wstring ReadUtf8File(const std::wstring& path)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return {};
+    std::string bytes;
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got) bytes.append(buffer, got);
+    CloseHandle(file);
+    int size = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), (int)bytes.size(), nullptr, 0);
+    std::wstring text(size, L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, bytes.data(), (int)bytes.size(), &text[0], size);
+    return text;
+}
+
+std::wstring LastLine(const std::wstring& text)
+{
+    size_t end = text.find_last_not_of(L"\r\n");
+    if (end == std::wstring::npos) return {};
+    size_t start = text.find_last_of(L'\n', end);
+    return text.substr(start == std::wstring::npos ? 0 : start + 1, end + 1 - (start == std::wstring::npos ? 0 : start + 1));
+}
+
+bool Running(const wchar_t* name)
+{
+    bool found = false;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    if (snapshot != INVALID_HANDLE_VALUE && Process32FirstW(snapshot, &entry)) {
+        do {
+            if (!lstrcmpiW(entry.szExeFile, name)) found = true;
+        } while (Process32NextW(snapshot, &entry));
+    }
+    if (snapshot != INVALID_HANDLE_VALUE) CloseHandle(snapshot);
+    return found;
+}
+
+// Runs a script with the host's /bin/sh and returns its exit status, or -1. Wine's process
+// handle of a Unix program neither waits for it nor carries its status: the script leaves its
+// status in a file, moved into place at the end, and this waits for that file.
+int RunHostShell(const std::string& script)
+{
+    using UnixFileName = char*(CDECL*)(const wchar_t*);
+    auto unixName = reinterpret_cast<UnixFileName>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name"));
+    wchar_t temp[MAX_PATH];
+    if (!unixName || !GetTempPathW(MAX_PATH, temp)) return -1;
+    std::wstring status = std::wstring(temp) + L"lumora-held-" + std::to_wstring(GetCurrentProcessId());
+    char* unixStatus = unixName(status.c_str());
+    if (!unixStatus) return -1;
+    std::string statusPath = unixStatus;
+    HeapFree(GetProcessHeap(), 0, unixStatus);
+    DeleteFileW(status.c_str());
+    std::string line = "/bin/sh -c \"" + script + "; echo $? > '" + statusPath + ".tmp'; mv '" + statusPath +
+                       ".tmp' '" + statusPath + "'\"";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessA("\\\\?\\unix\\bin\\sh", &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+        return -1;
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    for (int waited = 0; waited < 30000; waited += 20) {
+        HANDLE file = CreateFileW(status.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            char text[16] = {};
+            DWORD got = 0;
+            ReadFile(file, text, sizeof text - 1, &got, nullptr);
+            CloseHandle(file);
+            DeleteFileW(status.c_str());
+            return atoi(text);
+        }
+        Sleep(20);
+    }
+    return -1;
+}
+
+// Gives the installation's folders and files to the host's user nobody: under Wine a folder
+// owned by another user than the one Wine runs as reads as changeable by administrators only.
+bool MakeAdministratorsOnly(const std::wstring& folder)
+{
+    using UnixFileName = char*(CDECL*)(const wchar_t*);
+    auto unixName = reinterpret_cast<UnixFileName>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name"));
+    char* name = unixName ? unixName(folder.c_str()) : nullptr;
+    if (!name) return false;
+    std::string path = name;
+    HeapFree(GetProcessHeap(), 0, name);
+    return RunHostShell("chown -R nobody:nogroup '" + path + "' && chmod -R u=rwX,go=rX '" + path + "'") == 0;
+}
+
+bool PendingAtRestart(const std::wstring& path)
+{
+    std::vector<wchar_t> pending(65536);
+    DWORD size = (DWORD)(pending.size() - 2) * sizeof(wchar_t);
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, L"System\\CurrentControlSet\\Control\\Session Manager",
+                     L"PendingFileRenameOperations", RRF_RT_REG_MULTI_SZ, nullptr, pending.data(), &size) != ERROR_SUCCESS)
+        return false;
+    for (const wchar_t* entry = pending.data(); *entry; entry += wcslen(entry) + 1)
+        if (!lstrcmpiW(entry, (L"\\??\\" + path).c_str())) return true;
+    return false;
+}
+
+// Starts the installed reader so that it stays open, as a user's reader with a document.
+bool StartReaderThatStays(const std::wstring& reader)
+{
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    std::wstring line = L"\"" + reader + L"\" --stay";
+    if (!CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, L"C:\\", &startup, &info)) return false;
+    // Its file is held once the process has its modules.
+    for (int i = 0; i < 400; ++i) {
+        HANDLE modules = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, info.dwProcessId);
+        MODULEENTRY32W module{};
+        module.dwSize = sizeof module;
+        bool ready = modules != INVALID_HANDLE_VALUE && Module32FirstW(modules, &module);
+        if (modules != INVALID_HANDLE_VALUE) CloseHandle(modules);
+        if (ready) break;
+        Sleep(25);
+    }
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    return true;
+}
+
+int Uninstall(sample::SampleInstallation& installation, const std::wstring& logPath)
+{
+    std::wstring error;
+    if (!installation.LayOut(&error)) {
+        Print(L"Could not lay out the sample installation: " + error);
+        return 2;
+    }
+    if (!MakeAdministratorsOnly(installation.InstallDir())) {
+        Print(L"Could not make the installation folder administrators-only.");
+        return 2;
+    }
+    DeleteFileW(logPath.c_str());
+    Expect(StartReaderThatStays(installation.InstalledReader()), L"the reader could be started");
+
+    std::wstring line = L"\"" + installation.InstalledUninstaller() + L"\" /s /wait /log \"" + logPath + L"\"";
+    Print(L"Running " + line);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, L"C:\\", &startup, &process)) {
+        Print(L"Could not start the uninstaller.");
+        return 2;
+    }
+    DWORD waited = WaitForSingleObject(process.hProcess, 300000);
+    DWORD exitCode = 0;
+    GetExitCodeProcess(process.hProcess, &exitCode);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    // Taken the moment the command has returned.
+    std::vector<std::wstring> left = installation.Mismatches();
+    bool copyRunning = Running(L"orv~inst.exe");
+
+    Expect(waited == WAIT_OBJECT_0, L"the command returned");
+    Print(L"The command returned " + std::to_wstring(exitCode));
+    Expect(exitCode == 3010, L"exit code 3010 (something goes at the next restart), not " + std::to_wstring(exitCode));
+    Expect(!copyRunning, L"the temporary copy has ended when the command returns");
+    Expect(Running(L"Lumora.exe"), L"the reader still runs");
+    for (const std::wstring& mismatch : left) {
+        bool heldOrItsFolder = mismatch.find(installation.InstalledReader()) != std::wstring::npos ||
+                               mismatch.find(L"folder " + installation.InstallDir() + L":") != std::wstring::npos;
+        Expect(heldOrItsFolder, L"only the held file and its folder are left, not: " + mismatch);
+    }
+    Expect(PendingAtRestart(installation.InstalledReader()), L"Lumora.exe is scheduled for the next restart");
+    Expect(PendingAtRestart(installation.InstallDir()), L"the installation folder is scheduled for the next restart");
+
+    std::wstring log = ReadUtf8File(logPath);
+    Expect(log.find(L"Scheduled for the next restart: file " + installation.InstalledReader() + L" (in use: ") !=
+               std::wstring::npos,
+           L"the log names Lumora.exe as scheduled:\n" + log);
+    Expect(log.find(L"Scheduled for the next restart: folder " + installation.InstallDir() + L" (") != std::wstring::npos,
+           L"the log names the installation folder as scheduled");
+    std::wstring last = LastLine(log);
+    Expect(last.find(L"Summary: removed ") != std::wstring::npos &&
+               last.find(L", scheduled 2, failed 0; exit code 3010") != std::wstring::npos,
+           L"the last line sums up the run: " + last);
+    Print(L"Last line of the log: " + last);
+    return g_problems ? 1 : 0;
+}
+
+// Everything else was gone before the restart; the restart takes the held file and its folder.
+int AfterRestart(sample::SampleInstallation& installation)
+{
+    Expect(GetFileAttributesW(installation.InstallDir().c_str()) == INVALID_FILE_ATTRIBUTES,
+           L"the installation folder is gone after the restart");
+    Expect(!PendingAtRestart(installation.InstalledReader()), L"nothing of the installation is pending any more");
+    return g_problems ? 1 : 0;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    if (argc < 3) {
+        Print(L"usage: HeldReaderUninstall.exe uninstall|after-restart|clean INSTALL_DIR [LOG]");
+        return 2;
+    }
+    const std::wstring mode = argv[1];
+    sample::Options options;
+    options.installDir = argv[2];
+    options.readerSource = sample::BesideThisProgram(L"Lumora.exe");
+    options.uninstallerSource = sample::BesideThisProgram(L"Uninstaller.exe");
+    sample::SampleInstallation installation(options);
+    if (mode == L"uninstall" && argc > 3) return Uninstall(installation, argv[3]);
+    if (mode == L"after-restart") return AfterRestart(installation);
+    if (mode == L"clean") {
+        installation.Clean();
+        return 0;
+    }
+    Print(L"unknown mode " + mode);
+    return 2;
+}

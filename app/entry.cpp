@@ -33,7 +33,8 @@ int RunWindowed()
     int quitCode = RunMessageLoop();
     if (!g_app.wait) return quitCode;
     // The window closes on the feedback page only when the user leaves without uninstalling.
-    return g_app.phase == PhaseFeedback ? kExitUserCancelled : UninstallExitCode(CountedItems());
+    if (g_app.phase == PhaseFeedback) return kExitUserCancelled;
+    return UninstallExitCode(CountedItems(), InstalledFilesFound());
 }
 
 // /log "<file>": relative to the working folder of the process that was started, and so made
@@ -127,7 +128,7 @@ int UninstallerMain()
                 LoadOptionalFunctions(OptionalLibraries::LookupOnly);
                 startRuntime();
                 UninstallWorker();
-                exitCode = g_app.wait ? UninstallExitCode(CountedItems()) : 1;
+                exitCode = g_app.wait ? UninstallExitCode(CountedItems(), InstalledFilesFound()) : 1;
             } else {
                 startRuntime();
                 exitCode = RunWindowed();

@@ -10,12 +10,13 @@ constexpr int kExitUserCancelled = 1602;  // the window was closed without unins
 constexpr int kExitFailed = 1603;         // something could neither be removed nor scheduled
 constexpr int kExitNotInstalled = 1605;   // no installation was found
 
-// The result of an uninstall that ran, from what became of its items. A run that found nothing
-// of the reader to remove or restore, and failed at nothing, found no installation.
-inline int UninstallExitCode(const ItemCounts& counts)
+// The result of an uninstall that ran, from what became of its items. Without any of the
+// installed files in the installation folder no installation was found (whatever else of the
+// reader the run still removed), unless something failed or waits for the restart.
+inline int UninstallExitCode(const ItemCounts& counts, bool installedFilesFound)
 {
     if (counts.failed) return kExitFailed;
     if (counts.scheduled) return kExitRestartRequired;
-    if (counts.removed == 0 && counts.restored == 0) return kExitNotInstalled;
+    if (!installedFilesFound) return kExitNotInstalled;
     return kExitSuccess;
 }

@@ -19,7 +19,7 @@ bool TerminateIfImage(DWORD processId, const wchar_t* exePath)
     return true;
 }
 
-int TerminateInstances(const wchar_t* exePath)
+int TerminateInstances(const wchar_t* exePath, DWORD spareProcessId)
 {
     UniqueSnapshot snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     if (!snapshot) return -1;
@@ -28,6 +28,7 @@ int TerminateInstances(const wchar_t* exePath)
     if (!Process32FirstW(snapshot.get(), &entry)) return -1;
     int count = 0;
     do {
+        if (spareProcessId && entry.th32ProcessID == spareProcessId) continue;
         if (TerminateIfImage(entry.th32ProcessID, exePath)) ++count;
     } while (Process32NextW(snapshot.get(), &entry));
     if (count > 0) {
@@ -36,4 +37,16 @@ int TerminateInstances(const wchar_t* exePath)
         UpdateWindow(GetDesktopWindow());
     }
     return count;
+}
+
+DWORD ParentProcessId()
+{
+    UniqueSnapshot snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot) return 0;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    const DWORD self = GetCurrentProcessId();
+    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry))
+        if (entry.th32ProcessID == self) return entry.th32ParentProcessID;
+    return 0;
 }

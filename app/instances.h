@@ -5,7 +5,9 @@
 
 // Ends every process whose executable is exePath (by file identity, not by name) and, when any
 // was ended, repaints the taskbar and the desktop. Number ended, or -1 when the process list
-// cannot be read.
-int TerminateInstances(const wchar_t* exePath);
+// cannot be read. The process spareProcessId (0: none) is left running.
+int TerminateInstances(const wchar_t* exePath, DWORD spareProcessId = 0);
+// The id of the process that started this one, or 0 when it cannot be read.
+DWORD ParentProcessId();
 // Ends process id (waiting up to 10 seconds for it) when it runs exePath.
 bool TerminateIfImage(DWORD processId, const wchar_t* exePath);

@@ -36,13 +36,19 @@ const char* const InstalledFiles[kInstalledFileCount] = {
 
 namespace {
 
+// Whether the installation folder held any installed file when the worker came to them.
+bool g_installedFileFound = false;
+
 const wchar_t* const kRegistryFailure = L"Failed to delete uninstaller registry keys";
 
-// Ends other copies of the installed uninstaller (not this one, when it runs from there).
+// Ends other copies of the installed uninstaller (not this one, when it runs from there). With
+// /wait the installed program that started this copy waits for its result: it is spared (its
+// own file is no longer in the installation folder).
 void EndOtherUninstallers()
 {
     UniqueWStr installed(PathJoin(g_app.installDir, L"Uninstaller.exe"));
-    if (installed && !IsSameFile(installed.get(), OwnExePath())) TerminateInstances(installed.get());
+    if (installed && !IsSameFile(installed.get(), OwnExePath()))
+        TerminateInstances(installed.get(), g_app.wait ? ParentProcessId() : 0);
 }
 
 // The product's class key goes only when its open command runs this installation's reader.
@@ -68,7 +74,9 @@ bool DeleteInstalledFiles(InstallationRemoval* removal)
             ok = false;
             continue;
         }
-        if (FileExists(path.get()) && !RemoveInstalledFile(path.get(), removal)) ok = false;
+        if (!FileExists(path.get())) continue;
+        g_installedFileFound = true;
+        if (!RemoveInstalledFile(path.get(), removal)) ok = false;
     }
     return ok;
 }
@@ -124,6 +132,8 @@ void RemoveBrowserData()
 }
 
 }  // namespace
+
+bool InstalledFilesFound() { return g_installedFileFound; }
 
 DWORD WINAPI UninstallWorker(void*)
 {

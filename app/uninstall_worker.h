@@ -14,6 +14,9 @@ extern const char* const InstalledFiles[kInstalledFileCount];
 // Thread entry in a windowed run (lpParameter unused), called directly in a silent run. Returns 0.
 DWORD WINAPI UninstallWorker(void* unused = nullptr);
 
+// Whether the last run of the worker found any of the installed files in the installation folder.
+bool InstalledFilesFound();
+
 // Removes every empty folder of the tree, deepest first; files are never touched and links to
 // folders are never entered. False when a folder could not be removed for another reason than
 // being non-empty or missing.

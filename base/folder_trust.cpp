@@ -1,4 +1,120 @@
 #include "base/folder_trust.h"
 
-// Placeholder until the access check of the folder's security lands: never trusted.
-bool OnlyAdministratorsCanChange(const wchar_t*) { return false; }
+#include <cwchar>
+#include <string>
+
+#include "base/debug_log.h"
+#include "base/desktop_user.h"
+#include "base/handles.h"
+#include "base/strings.h"
+
+namespace {
+// Rights on a folder that let their holder change what the folder holds.
+constexpr ACCESS_MASK kChangeContent = FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_DELETE_CHILD;
+// Rights on a folder that let their holder put another one in its place, or give themselves
+// the rights to do so.
+constexpr ACCESS_MASK kSwapFolder = DELETE | WRITE_DAC | WRITE_OWNER;
+
+// The rights that token is granted on the open folder; false when that cannot be told.
+bool GrantedRights(HANDLE folder, HANDLE token, ACCESS_MASK* granted)
+{
+    const SECURITY_INFORMATION parts =
+        OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+    DWORD bytes = 0;
+    GetKernelObjectSecurity(folder, parts, nullptr, 0, &bytes);
+    if (bytes == 0) return false;
+    UniqueHeap<void> descriptor(malloc(bytes));
+    if (!descriptor || !GetKernelObjectSecurity(folder, parts, descriptor.get(), bytes, &bytes)) return false;
+    GENERIC_MAPPING mapping{FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE, FILE_ALL_ACCESS};
+    PRIVILEGE_SET privileges{};
+    DWORD privilegeBytes = sizeof privileges;
+    BOOL status = FALSE;
+    *granted = 0;
+    if (!AccessCheck(descriptor.get(), token, MAXIMUM_ALLOWED, &mapping, &privileges, &privilegeBytes, granted,
+                     &status))
+        return false;
+    if (!status) *granted = 0;
+    return true;
+}
+
+// Opens one folder of the path as itself; empty when it is missing, not a folder, or a link.
+UniqueFile OpenPathFolder(const wchar_t* path)
+{
+    // Wine opens a link's target even when asked for the link: the path's own attributes tell.
+    DWORD attributes = GetFileAttributesW(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY) ||
+        (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return {};
+    UniqueFile folder(CreateFileW(path, READ_CONTROL | FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!folder || !GetFileInformationByHandle(folder.get(), &info) ||
+        !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return {};
+    return folder;
+}
+
+// "\\?\X:\..." of a path on a local fixed drive, without a trailing separator (the root keeps
+// its own); empty when the path is anything else.
+std::wstring LocalFullPath(const wchar_t* folder)
+{
+    if (!folder || !folder[0]) return {};
+    const wchar_t* plain = folder;
+    if (!wcsncmp(plain, L"\\\\?\\", 4)) plain += 4;
+    DWORD units = GetFullPathNameW(plain, 0, nullptr, nullptr);
+    if (units == 0) return {};
+    std::wstring full(units, L'\0');
+    units = GetFullPathNameW(plain, units, &full[0], nullptr);
+    if (units == 0 || units >= full.size()) return {};
+    full.resize(units);
+    // Only "X:\..." names a folder whose security descriptor this machine's rules decide.
+    if (full.size() < 3 || full[1] != L':' || full[2] != L'\\' || !iswalpha(full[0])) return {};
+    wchar_t root[] = {full[0], L':', L'\\', 0};
+    if (GetDriveTypeW(root) != DRIVE_FIXED) return {};
+    while (full.size() > 3 && full.back() == L'\\') full.pop_back();
+    return L"\\\\?\\" + full;
+}
+}  // namespace
+
+bool OnlyAdministratorsCanChangeFor(const wchar_t* folder, HANDLE token)
+{
+    if (!token) return false;
+    std::wstring path = LocalFullPath(folder);
+    if (path.empty()) {
+        DebugLog(L"%s is not a folder on a local fixed drive: the desktop user's rights apply", folder ? folder : L"");
+        return false;
+    }
+    UniqueHandle check;
+    if (!DuplicateToken(token, SecurityIdentification, check.put())) return false;
+
+    // From the folder up to the drive's root: the folder's content, then each folder that
+    // could be swapped for another, and the right of its parent to delete it.
+    const size_t rootUnits = 4 + 3;  // "\\?\X:\"
+    bool first = true;
+    for (;;) {
+        UniqueFile handle(OpenPathFolder(path.c_str()));
+        ACCESS_MASK granted = 0;
+        if (!handle || !GrantedRights(handle.get(), check.get(), &granted)) {
+            DebugLog(L"Cannot tell who may change %s: the desktop user's rights apply", path.c_str());
+            return false;
+        }
+        ACCESS_MASK forbidden = kSwapFolder | FILE_DELETE_CHILD | (first ? kChangeContent : 0);
+        if (path.size() <= rootUnits) forbidden &= ~DELETE;  // a drive's root cannot be deleted
+        if (granted & forbidden) return false;
+        first = false;
+        if (path.size() <= rootUnits) return true;
+        size_t cut = path.find_last_of(L'\\');
+        path.resize(cut < rootUnits ? rootUnits : cut);
+    }
+}
+
+bool OnlyAdministratorsCanChange(const wchar_t* folder)
+{
+    UniqueHandle shellUser(GetShellUserToken());
+    if (!shellUser) {
+        DebugLog(L"No desktop user's token: %s counts as changeable by that user", folder ? folder : L"");
+        return false;
+    }
+    return OnlyAdministratorsCanChangeFor(folder, shellUser.get());
+}

@@ -12,6 +12,7 @@ UnixFileName UnixNameFunction()
 {
     return reinterpret_cast<UnixFileName>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name"));
 }
+}  // namespace
 
 std::wstring UnixName(const std::wstring& path)
 {
@@ -67,7 +68,6 @@ int RunHostShell(const std::wstring& script)
     }
     return -1;
 }
-}  // namespace
 
 bool HostLinksAvailable() { return UnixNameFunction() != nullptr; }
 

@@ -4,6 +4,13 @@
 // folder reparse point. Both helpers run the host's own tools, so they work only under Wine.
 #include <string>
 
+// The host's name of a Windows path in the prefix; empty when there is none.
+std::wstring UnixName(const std::wstring& path);
+// Single quotes around text, for a host shell script.
+std::wstring ShellQuoted(const std::wstring& text);
+// Runs script with the host's /bin/sh and returns its exit status, or -1.
+int RunHostShell(const std::wstring& script);
+
 // False when not running under Wine (then tests that need host links skip).
 bool HostLinksAvailable();
 // Makes link (a Windows path in the prefix) a symbolic link to target (a Windows path).

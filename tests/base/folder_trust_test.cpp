@@ -1,0 +1,103 @@
+// Who may change a folder: the desktop user's own rights are checked on the folder and on every
+// folder of its path, against the security descriptors Wine makes up from Unix owners.
+#include "base/folder_trust.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/handles.h"
+#include "tests/support/admin_only_drive.h"
+#include "tests/support/host_links.h"
+#include "tests/support/test_env.h"
+
+namespace {
+UniqueHandle ProcessToken()
+{
+    UniqueHandle token;
+    OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY | TOKEN_DUPLICATE, token.put());
+    return token;
+}
+
+// Wine's explorer makes the taskbar a moment after a program first asks for the desktop
+// window; without a display there is never one.
+bool WaitForTaskbar()
+{
+    GetDesktopWindow();
+    for (int waited = 0; waited < 5000; waited += 50) {
+        if (FindWindowW(L"Shell_TrayWnd", nullptr)) return true;
+        Sleep(50);
+    }
+    return false;
+}
+
+class FolderTrustTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!HostLinksAvailable()) GTEST_SKIP() << "needs Wine's host side";
+        ASSERT_TRUE(drive.ok());
+        // Programs and Programs\Lumora only administrators may change; Programs\Open and
+        // Shared\Locked (in a folder the user may change) the user may change or swap.
+        ASSERT_TRUE(drive.MakeFolder(L"Programs", true));
+        ASSERT_TRUE(drive.MakeFolder(L"Programs\\Lumora", true));
+        ASSERT_TRUE(drive.MakeFolder(L"Programs\\Lumora\\Icons", true));
+        ASSERT_TRUE(drive.MakeFolder(L"Programs\\Open", false));
+        ASSERT_TRUE(drive.MakeFolder(L"Shared", false));
+        ASSERT_TRUE(drive.MakeFolder(L"Shared\\Locked", true));
+        token = ProcessToken();
+        ASSERT_TRUE(token);
+    }
+    AdministratorsOnlyDrive drive;
+    UniqueHandle token;
+};
+
+TEST_F(FolderTrustTest, DecidesByTheFolderAndEveryFolderOnItsPath)
+{
+    const std::wstring root = drive.root();
+    struct Case {
+        std::wstring folder;
+        bool administratorsOnly;
+    } cases[] = {
+        {root + L"Programs\\Lumora", true},
+        {root + L"Programs\\Lumora\\", true},           // a trailing separator names the same folder
+        {root + L"Programs\\Lumora\\Icons", true},
+        {L"\\\\?\\" + root + L"Programs\\Lumora", true},  // the long form too
+        {root + L"Programs\\Lumora\\..\\Lumora", true},
+        {root, true},
+        {root + L"Programs\\Open", false},               // the user may add and delete entries
+        {root + L"Shared\\Locked", false},              // its parent lets the user swap it
+        {root + L"Programs\\Missing", false},
+        {L"C:\\windows", false},                        // C:'s root belongs to the prefix's user
+        {L"\\\\server\\share\\Lumora", false},
+        {L"Lumora", false},                             // relative to the working folder on C:
+        {L"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.administratorsOnly, OnlyAdministratorsCanChangeFor(c.folder.c_str(), token.get()))
+            << std::string(c.folder.begin(), c.folder.end());
+    EXPECT_FALSE(OnlyAdministratorsCanChangeFor(nullptr, token.get()));
+    EXPECT_FALSE(OnlyAdministratorsCanChangeFor((root + L"Programs\\Lumora").c_str(), nullptr));
+}
+
+TEST_F(FolderTrustTest, ALinkOnThePathIsNeverTrusted)
+{
+    // A link to an administrators-only folder, itself in an administrators-only folder.
+    std::wstring link = drive.root() + L"Programs\\Link";
+    ASSERT_EQ(0, RunHostShell(L"ln -sn " + ShellQuoted(drive.HostPath(L"Programs/Lumora")) + L" " +
+                              ShellQuoted(drive.HostPath(L"Programs/Link"))));
+    EXPECT_FALSE(OnlyAdministratorsCanChangeFor(link.c_str(), token.get()));
+    EXPECT_FALSE(OnlyAdministratorsCanChangeFor((link + L"\\Icons").c_str(), token.get()));
+    EXPECT_TRUE(OnlyAdministratorsCanChangeFor((drive.root() + L"Programs\\Lumora\\Icons").c_str(), token.get()));
+}
+
+TEST_F(FolderTrustTest, AsksWithTheDesktopUsersToken)
+{
+    std::wstring folder = drive.root() + L"Programs\\Lumora";
+    // The taskbar's user is the desktop user; without a taskbar nobody can say what that user
+    // may change, and the folder counts as changeable.
+    bool desktopUser = WaitForTaskbar();
+    EXPECT_EQ(desktopUser, OnlyAdministratorsCanChange(folder.c_str()));
+    EXPECT_FALSE(OnlyAdministratorsCanChange((drive.root() + L"Programs\\Open").c_str()));
+}
+}  // namespace

@@ -62,8 +62,11 @@ bool ScheduledForDeletionAtRestart(const std::wstring& fragment)
     if (RegGetValueW(HKEY_LOCAL_MACHINE, L"System\\CurrentControlSet\\Control\\Session Manager",
                      L"PendingFileRenameOperations", RRF_RT_REG_MULTI_SZ, nullptr, pending.data(), &size) != ERROR_SUCCESS)
         return false;
-    for (const wchar_t* entry = pending.data(); *entry; entry += wcslen(entry) + 1)
-        if (StrStrIW(entry, fragment.c_str())) return true;
+    // Pairs of a source and a destination, empty for a deletion: the list does not end at the
+    // first empty string.
+    const wchar_t* end = pending.data() + size / sizeof(wchar_t);
+    for (const wchar_t* entry = pending.data(); entry < end; entry += wcslen(entry) + 1)
+        if (*entry && StrStrIW(entry, fragment.c_str())) return true;
     return false;
 }
 

@@ -134,8 +134,11 @@ bool PendingAtRestart(const std::wstring& path)
     if (RegGetValueW(HKEY_LOCAL_MACHINE, L"System\\CurrentControlSet\\Control\\Session Manager",
                      L"PendingFileRenameOperations", RRF_RT_REG_MULTI_SZ, nullptr, pending.data(), &size) != ERROR_SUCCESS)
         return false;
-    for (const wchar_t* entry = pending.data(); *entry; entry += wcslen(entry) + 1)
-        if (!lstrcmpiW(entry, (L"\\??\\" + path).c_str())) return true;
+    // Pairs of a source and a destination, empty for a deletion: the list does not end at the
+    // first empty string.
+    const wchar_t* end = pending.data() + size / sizeof(wchar_t);
+    for (const wchar_t* entry = pending.data(); entry < end; entry += wcslen(entry) + 1)
+        if (*entry && !lstrcmpiW(entry, (L"\\??\\" + path).c_str())) return true;
     return false;
 }
 

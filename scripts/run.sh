@@ -2,7 +2,9 @@
 # The main command: builds the uninstaller, lays out a sample installation of the reader in a
 # sandbox Wine prefix of its own (build/run-ARCH/sandbox, sealed off from the host: no Z: drive,
 # real user folders) and uninstalls it as a user would, from the installation folder:
-#   silent   Uninstaller.exe /s; prints what was removed and what was kept;
+#   silent   Uninstaller.exe /s /wait /log <file>, the command of a deployment tool: prints its exit
+#            code (it returns when the uninstall is over), the log's summary line, and what was
+#            removed and what was kept;
 #   window   the windowed uninstall on a fresh layout: on your display when there is one (you
 #            use the window), else under Xvfb, where the window is driven to the end (reasons 2
 #            and 4 ticked, "Keep cached files" left ticked, "Uninstall" pressed). Each page is
@@ -57,7 +59,7 @@ on_xvfb() {
 export SANDBOX="$sandbox"
 
 if [ "$mode" != window ]; then
-    echo "== Laying out the sample installation and uninstalling it with Uninstaller.exe /s"
+    echo "== Laying out the sample installation and uninstalling it with Uninstaller.exe /s /wait /log <file>"
     # wine-exec stages the program with the programs beside it into C:\stage\... of the sandbox.
     sample=("$root/scripts/wine-exec" "$sandbox" "$arch" "$build/tests/bin/SampleUninstall.exe")
     if command -v xvfb-run >/dev/null; then

@@ -65,12 +65,22 @@ bool OpenRunLog(const wchar_t* path)
     CloseRunLog();
     // Appending only: an earlier run's record stays above this one's. Both processes of a
     // hand-over append to the same file, each line with one write at its end.
-    HANDLE file = CreateFileW(path, FILE_APPEND_DATA | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // A link is opened as itself: the elevated run must not append to whatever a link in a
+    // folder other users can write to (the temporary folder) points at.
+    HANDLE file = CreateFileW(path, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
         DebugLog(L"The log %s cannot be opened (error %lu); the run goes on without it", path, error);
         LogLastError(error);
+        return false;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(file, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+        info.nNumberOfLinks > 1) {
+        CloseHandle(file);
+        DebugLog(L"The log %s cannot be opened: it is a link or has other names; the run goes on without it", path);
         return false;
     }
     AcquireSRWLockExclusive(&g_lock);

@@ -111,6 +111,20 @@ TEST_F(RunLogTest, AFileThatCannotBeOpenedIsReportedToTheDebugLogOnly)
     EXPECT_FALSE(PathExistsW(m_dir / L"no such folder"));
 }
 
+// The elevated run never appends to a file through another name of it: a hard link planted
+// where the log is to go (in a folder other users can write to) is refused, and its target stays.
+TEST_F(RunLogTest, AFileWithAnotherNameIsNotWritten)
+{
+    const std::wstring target = m_dir / L"system-script.cmd";
+    ASSERT_TRUE(WriteTextFile(target, "@echo off\r\n"));
+    ASSERT_TRUE(CreateHardLinkW(m_path.c_str(), target.c_str(), nullptr));
+    DebugCapture debug;
+    EXPECT_FALSE(OpenRunLog(m_path.c_str()));
+    EXPECT_TRUE(debug.Contains("it is a link or has other names")) << debug.Text();
+    DebugLog(L"would be appended");
+    EXPECT_EQ(ReadTextFile(target), "@echo off\r\n");
+}
+
 TEST(RunLogSummary, ParsesOnlyItsOwnForm)
 {
     ItemCounts counts;

@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <shlwapi.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -141,6 +142,38 @@ TEST_F(DeploymentTest, SilentWaitFromTheInstallationReturnsZeroWithTheFolderGone
     EXPECT_NE(log.back().find(", scheduled 0, failed 0; exit code 0"), std::string::npos) << log.back();
     EXPECT_EQ(log.back(), log[log.size() - 3]) << "the hand-over repeats its copy's counts as the last line\n"
                                                 << JoinedLines(log);
+}
+
+// What stays on purpose is in the log with the reason, and so is every message of the debug log;
+// it is no failure: the result is 0.
+TEST_F(DeploymentTest, TheLogSaysWhyWhatIsKeptStays)
+{
+    sample::Options options;
+    options.machineEntryOfOtherInstallation = true;
+    options.classCommandOfOtherProgram = true;
+    options.userFileInInstallDir = true;
+    auto& layout = LayOut(options);
+    const std::wstring logPath = m_scratch / L"kept.log";
+
+    ProcessResult run = RunInstalled(L"/s /wait /log \"" + logPath + L"\"");
+
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0u);
+    ExpectAllAsIntended();
+    std::vector<std::string> log = LogMessages(logPath);
+    const std::string all = JoinedLines(log);
+    const std::string otherFolder = Utf8(sample::KnownFolder(CSIDL_PROGRAM_FILES) + L"\\Other Lumora");
+    for (const std::string& line : {
+             "Kept: key HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Lumora (the entry of "
+             "another installation, in " + otherFolder + ")",
+             std::string("Kept: key HKEY_CLASSES_ROOT\\Lumora (its open command runs another program)"),
+             "Kept: file " + Utf8(layout.InstallDir()) + "\\notes\\mine.txt (not installed with the reader: the user's own file)",
+             "Kept: file " + Utf8(layout.CacheDir()) + "\\book.xdm (a cached document: .xdm files are kept)",
+             std::string("Failed to delete uninstaller registry keys"),  // the debug log's message
+         })
+        EXPECT_NE(std::find(log.begin(), log.end(), line), log.end()) << line << "\n" << all;
+    EXPECT_EQ(all.find("Failed: "), std::string::npos) << all;
+    EXPECT_NE(log.back().find(", failed 0; exit code 0"), std::string::npos) << all;
 }
 
 // A file held by a running program in a folder that the desktop user can change is never

@@ -2,10 +2,13 @@
 
 #include "app/registry_cleanup.h"
 #include "base/debug_log.h"
+#include "base/desktop_user.h"
 #include "base/files.h"
 #include "base/format.h"
 #include "base/handles.h"
 #include "base/paths.h"
+#include "base/pinned_entry.h"
+#include "base/step_rights.h"
 #include "base/strings.h"
 #include "base/system_info.h"
 
@@ -14,12 +17,40 @@
 
 namespace {
 
-// Deletes "<folder>\<display name>.lnk"; failures are of no consequence to the caller.
-void DeleteShortcutIn(const wchar_t* folder)
+// Deletes "<folder>\<display name>.lnk" as the entry its folder lists, through its own handle.
+EntryOutcome DeleteShortcutIn(const wchar_t* folder)
 {
-    if (!folder) return;
-    UniqueWStr link(FormatWStr(L"%s\\%s%s", folder, kProductDisplayName, L".lnk"));
-    if (link) DeleteFileOrMissing(link.get());
+    if (!folder) return EntryOutcome::Missing;
+    UniqueWStr name(WStrConcat(kProductDisplayName, L".lnk"));
+    return name ? DeleteEntryBelow(folder, name.get()) : EntryOutcome::Failed;
+}
+
+// The user's own shortcuts: desktop, quick launch and the programs folder (results ignored).
+void RemoveUserShortcuts()
+{
+    UniqueWStr desktop(GetKnownFolder(CSIDL_DESKTOP, false));
+    DeleteShortcutIn(desktop.get());
+    UniqueWStr quickLaunch(QuickLaunchDir());
+    DeleteShortcutIn(quickLaunch.get());
+
+    UniqueWStr programs(GetKnownFolder(CSIDL_PROGRAMS, false));
+    if (programs) {
+        UniqueWStr programsFolder(PathJoin(programs.get(), kProductDisplayName));
+        if (DirExists(programsFolder.get())) {
+            int kept = 0;
+            DeleteTreeKeeping(programsFolder.get(), nullptr, &kept);
+        } else {
+            DeleteShortcutIn(programs.get());
+        }
+    }
+}
+
+// Deletes the start-menu shortcut; true when it is gone (a missing one included).
+bool StartMenuShortcutGone(bool common)
+{
+    UniqueWStr startMenu(GetKnownFolder(common ? CSIDL_COMMON_STARTMENU : CSIDL_STARTMENU, false));
+    EntryOutcome outcome = DeleteShortcutIn(startMenu.get());
+    return startMenu && (outcome == EntryOutcome::Deleted || outcome == EntryOutcome::Missing);
 }
 
 }  // namespace
@@ -48,23 +79,15 @@ bool RemoveShortcuts(bool common)
         ShellExecuteW(nullptr, L"startunpin", link.get(), nullptr, nullptr, SW_HIDE);
     }
 
-    UniqueWStr desktop(GetKnownFolder(CSIDL_DESKTOP, false));
-    DeleteShortcutIn(desktop.get());
-    UniqueWStr quickLaunch(QuickLaunchDir());
-    DeleteShortcutIn(quickLaunch.get());
-
-    UniqueWStr programs(GetKnownFolder(CSIDL_PROGRAMS, false));
-    if (programs) {
-        UniqueWStr programsFolder(PathJoin(programs.get(), kProductDisplayName));
-        if (DirExists(programsFolder.get())) {
-            int kept = 0;
-            DeleteTreeKeeping(programsFolder.get(), nullptr, &kept);
-        } else {
-            DeleteShortcutIn(programs.get());
-        }
+    // Per-user places are handled with the desktop user's rights; the all-users start menu,
+    // which only administrators change, with the process's.
+    {
+        DesktopUserScope user(true, GetShellUserToken);
+        StepRights userRights = user.impersonating() ? StepRights::DesktopUser : StepRights::Process;
+        NoteStepRights(L"user's shortcuts", userRights);
+        RemoveUserShortcuts();
+        if (!common) return StartMenuShortcutGone(false);
     }
-
-    if (DeleteFileW(link.get()) || GetLastError() == ERROR_FILE_NOT_FOUND) return true;
-    LogLastError();
-    return false;
+    NoteStepRights(L"all users' start menu", StepRights::Process);
+    return StartMenuShortcutGone(true);
 }

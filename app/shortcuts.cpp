@@ -45,6 +45,31 @@ void RemoveUserShortcuts()
     }
 }
 
+// The shell looks verbs up in HKEY_CLASSES_ROOT, which merges the user's own classes over the
+// machine's: a command any program of the user registered for a verb would run with this
+// process's elevation. While this lives, the process's HKEY_CLASSES_ROOT is the machine's
+// classes alone, which only administrators change.
+class MachineClassesOnly {
+public:
+    MachineClassesOnly()
+    {
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Classes", 0, KEY_READ, m_classes.put()) == ERROR_SUCCESS)
+            m_active = RegOverridePredefKey(HKEY_CLASSES_ROOT, m_classes.get()) == ERROR_SUCCESS;
+        if (!m_active) DebugLog(L"The machine's classes cannot stand alone: no shell verb is invoked");
+    }
+    ~MachineClassesOnly()
+    {
+        if (m_active) RegOverridePredefKey(HKEY_CLASSES_ROOT, nullptr);
+    }
+    MachineClassesOnly(const MachineClassesOnly&) = delete;
+    MachineClassesOnly& operator=(const MachineClassesOnly&) = delete;
+    bool active() const { return m_active; }
+
+private:
+    UniqueHkey m_classes;
+    bool m_active = false;
+};
+
 // Deletes the start-menu shortcut; true when it is gone (a missing one included).
 bool StartMenuShortcutGone(bool common)
 {
@@ -75,8 +100,11 @@ bool RemoveShortcuts(bool common)
 
     // Pins exist from Vista on; Windows 10 no longer takes these verbs.
     if (IsOsAtLeast(kWinVista) && !IsOsAtLeast(kWin10)) {
-        ShellExecuteW(nullptr, L"taskbarunpin", link.get(), nullptr, nullptr, SW_HIDE);
-        ShellExecuteW(nullptr, L"startunpin", link.get(), nullptr, nullptr, SW_HIDE);
+        MachineClassesOnly machineClasses;
+        if (machineClasses.active()) {
+            ShellExecuteW(nullptr, L"taskbarunpin", link.get(), nullptr, nullptr, SW_HIDE);
+            ShellExecuteW(nullptr, L"startunpin", link.get(), nullptr, nullptr, SW_HIDE);
+        }
     }
 
     // Per-user places are handled with the desktop user's rights; the all-users start menu,

@@ -11,6 +11,7 @@ enum UninstallPhase : int32_t {
 
 struct AppState {
     wchar_t* installDir;        // heap string: the installation folder being removed
+    bool installDirFromUserValue;  // installDir was named only by the desktop user's own entry
     wchar_t* cacheDir;          // heap string or null: local application data + "Lumora"
     bool silent;                // /s
     bool showUsage;             // /h, /help, /?

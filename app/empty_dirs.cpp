@@ -4,44 +4,58 @@
 #include "base/format.h"
 #include "base/handles.h"
 #include "base/paths.h"
+#include "base/pinned_entry.h"
 #include "base/run_log.h"
 
 #include <shlwapi.h>
 
-bool RemoveEmptyDirs(const wchar_t* folder)
+#include <string>
+#include <vector>
+
+namespace {
+// Removes the empty folders below folder and then folder itself when it is empty; false when one
+// could not be removed for another reason than holding something.
+bool RemoveEmptyBelow(PinnedFolder& folder)
 {
     bool ok = true;
-    UniqueWStr pattern(PathJoin(folder, L"*"));
-    WIN32_FIND_DATAW entry;
-    UniqueFind find(pattern ? FindFirstFileW(pattern.get(), &entry) : INVALID_HANDLE_VALUE);
-    if (find) {
-        do {
-            if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
-            if (!wcscmp(entry.cFileName, L".") || !wcscmp(entry.cFileName, L"..")) continue;
-            UniqueWStr child(PathJoin(folder, entry.cFileName));
-            if (!child) continue;
-            // A junction or folder link leads out of the tree; removing it could even remove
-            // its target. It stays, and so does the folder that holds it.
-            if (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-                DebugLog(L"Not entering the link %s", child.get());
-                continue;
-            }
-            ok = RemoveEmptyDirs(child.get()) && ok;
-        } while (FindNextFileW(find.get(), &entry));
-    }
-    if (!RemoveDirectoryW(folder)) {
-        DWORD error = GetLastError();
-        if (error != ERROR_DIR_NOT_EMPTY && error != ERROR_FILE_NOT_FOUND) {
-            LogLastError(error);
-            UniqueWStr what(FormatWStr(L"folder %s", folder));
-            RecordItemFailure(what.get(), error);
-            ok = false;
+    std::vector<ListedEntry> entries;
+    folder.List(&entries);
+    for (const ListedEntry& entry : entries) {
+        if (!(entry.attributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+        // A junction or folder link leads out of the tree; removing it could even remove
+        // its target. It stays, and so does the folder that holds it.
+        if (entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+            DebugLog(L"Not entering the link %s\\%s", folder.path().c_str(), entry.name.c_str());
+            continue;
         }
-    } else {
-        UniqueWStr what(FormatWStr(L"folder %s", folder));
-        RecordItem(ItemOutcome::Removed, what.get());
+        PinnedFolder child;
+        EntryOutcome opened = child.OpenChild(folder, entry);
+        if (opened == EntryOutcome::Missing) continue;
+        if (opened != EntryOutcome::Deleted) {
+            ok = false;
+            continue;
+        }
+        ok = RemoveEmptyBelow(child) && ok;
     }
-    return ok;
+    EntryOutcome removed = folder.Remove();
+    DWORD error = GetLastError();
+    // A folder that still holds something stays without being an item of its own: its entries are.
+    UniqueWStr what(FormatWStr(L"folder %s", ShownPath(folder.path().c_str())));
+    if (removed == EntryOutcome::Deleted)
+        RecordItem(ItemOutcome::Removed, what.get());
+    else if (removed == EntryOutcome::Failed)
+        RecordItemFailure(what.get(), error);
+    return (removed == EntryOutcome::Deleted || removed == EntryOutcome::NotEmpty) && ok;
+}
+}  // namespace
+
+bool RemoveEmptyDirs(const wchar_t* folder)
+{
+    std::wstring path = ExtendedPath(folder);
+    if (path.empty() || GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) return true;  // already gone
+    PinnedFolder top;
+    if (!top.OpenTop(folder)) return false;  // a link, or not a folder: left alone
+    return RemoveEmptyBelow(top);
 }
 
 bool IsDriveRoot(const wchar_t* path)

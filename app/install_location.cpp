@@ -37,20 +37,38 @@ void ResolvePaths()
         free(g_app.installDir);
         g_app.installDir = nullptr;
     }
-    if (!g_app.installDir) g_app.installDir = FindInstallDir();
+    if (!g_app.installDir) g_app.installDir = FindInstallDir(&g_app.installDirFromUserValue);
     // Joined onto a missing folder, "Lumora" would be a relative path: then there is no cache.
     UniqueWStr localAppData(GetKnownFolder(CSIDL_LOCAL_APPDATA, false));
     g_app.cacheDir = localAppData ? PathJoin(localAppData.get(), L"Lumora") : nullptr;
 }
 
-wchar_t* FindInstallDir()
+namespace {
+// A value naming the reader's .exe means its folder; null for no value or an empty one.
+wchar_t* LocationFolder(const wchar_t* value)
 {
-    DesktopUserScope scope(true);
-    UniqueWStr location(RegReadString(HKEY_CURRENT_USER, kUninstallKey, L"InstallLocation", true));
-    if (!location) location.reset(RegReadString(HKEY_LOCAL_MACHINE, kUninstallKey, L"InstallLocation", true));
-    if (location && HasExeExtension(location.get())) location.reset(PathParent(location.get()));
-    if (location && location.get()[0] && DirExists(location.get())) return location.release();
-    return PathParent(OwnExePath());
+    if (!value || !value[0]) return nullptr;
+    return HasExeExtension(value) ? PathParent(value) : WStrDup(value);
+}
+}  // namespace
+
+wchar_t* FindInstallDir(bool* fromUserValue)
+{
+    if (fromUserValue) *fromUserValue = false;
+    UniqueWStr userValue;
+    {
+        DesktopUserScope scope(true);
+        userValue.reset(RegReadString(HKEY_CURRENT_USER, kUninstallKey, L"InstallLocation", true));
+    }
+    UniqueWStr machineValue(RegReadString(HKEY_LOCAL_MACHINE, kUninstallKey, L"InstallLocation", true));
+    UniqueWStr user(LocationFolder(userValue.get()));
+    UniqueWStr machine(LocationFolder(machineValue.get()));
+    UniqueWStr location(userValue ? user.release() : machine.release());
+    if (!location || !DirExists(location.get())) return PathParent(OwnExePath());
+    // Any program of the desktop user can write the per-user value: the folder it names is
+    // handled with that user's rights unless the machine-wide value names it too.
+    if (fromUserValue && userValue) *fromUserValue = !machine || !IsSameFile(machine.get(), location.get());
+    return location.release();
 }
 
 wchar_t* GetTempUninstallerPath()

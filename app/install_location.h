@@ -9,8 +9,10 @@
 // application-data folder cannot be found: the cache step is then skipped).
 void ResolvePaths();
 // The per-user uninstall entry's "InstallLocation", else the machine-wide one, else the
-// program's own folder. A value naming an .exe means its folder. Caller frees.
-wchar_t* FindInstallDir();
+// program's own folder. A value naming an .exe means its folder. *fromUserValue (may be null)
+// tells whether only the per-user value names the folder (the machine-wide one, which only
+// administrators write, names another or none). Caller frees.
+wchar_t* FindInstallDir(bool* fromUserValue = nullptr);
 // "<temporary folder>\orv~inst.exe", or null after logging why. Caller frees.
 wchar_t* GetTempUninstallerPath();
 // This program written to tempPath and held there, unchangeable, until the handle is closed

@@ -8,6 +8,7 @@
 #include "base/paths.h"
 #include "base/registry.h"
 #include "base/run_log.h"
+#include "base/step_rights.h"
 #include "base/strings.h"
 #include "base/system_info.h"
 
@@ -65,20 +66,36 @@ void CleanOpenWith(HKEY root, const wchar_t* extension)
 
 }  // namespace
 
-bool RemoveUninstallKeys(HKEY root)
+namespace {
+// A 32-bit program on 64-bit Windows sees two machine-wide views, each with its own entry: the
+// entry and the product key go from each view whose entry names this installation, in that
+// view (a removal in the other view would find nothing and count as done).
+bool RemoveMachineUninstallKeys()
 {
-    if (root == HKEY_LOCAL_MACHINE) {
-        UniqueWStr location(RegReadString(HKEY_LOCAL_MACHINE, kUninstallKey, L"InstallLocation", true));
+    bool found = false, gone = true;
+    for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY}) {
+        UniqueWStr location(RegReadStringInView(HKEY_LOCAL_MACHINE, kUninstallKey, L"InstallLocation", view));
         if (!NamesInstallDir(location.get())) {
-            // Another installation's entry (or none at all).
+            // None, or another installation's entry.
             if (location) {
-                UniqueWStr what(FormatWStr(L"key HKEY_LOCAL_MACHINE\\%s", kUninstallKey));
+                UniqueWStr what(FormatWStr(L"key HKEY_LOCAL_MACHINE\\%s (%s view)", kUninstallKey,
+                                           view == KEY_WOW64_64KEY ? L"64-bit" : L"32-bit"));
                 UniqueWStr why(FormatWStr(L"the entry of another installation, in %s", location.get()));
                 RecordItem(ItemOutcome::Kept, what.get(), why.get());
             }
-            return false;
+            continue;
         }
+        found = true;
+        gone = RegRemoveKeyInView(HKEY_LOCAL_MACHINE, kUninstallKey, view) && gone;
+        gone = RegRemoveKeyInView(HKEY_LOCAL_MACHINE, kProductKey, view) && gone;
     }
+    return found && gone;
+}
+}  // namespace
+
+bool RemoveUninstallKeys(HKEY root)
+{
+    if (root == HKEY_LOCAL_MACHINE) return RemoveMachineUninstallKeys();
     bool entryGone = RegRemoveKey(false, root, kUninstallKey);
     bool productGone = RegRemoveKey(false, root, kProductKey);
     return entryGone && productGone;
@@ -138,21 +155,32 @@ bool RemoveKeyIfEmpty(HKEY root, const wchar_t* path)
     return empty;
 }
 
+namespace {
+void RemoveAssociationsUnder(HKEY root)
+{
+    RegRemoveKey(false, root, kApplicationKey);
+    for (const wchar_t* extension : AssociationTable) {
+        UniqueWStr productClass(WStrConcat(L"Lumora", extension));
+        UniqueWStr previousName(FormatWStr(L"previous%s", extension));
+        UniqueWStr progIds(FormatWStr(L"Software\\Classes\\%s\\OpenWithProgids", extension));
+        if (!productClass || !previousName || !progIds) continue;
+        RestoreExtension(root, productClass.get(), extension, previousName.get());
+        RegRemoveValue(root, progIds.get(), productClass.get());
+    }
+    for (const wchar_t* extension : OpenWithExtensions) CleanOpenWith(root, extension);
+}
+}  // namespace
+
 void RemoveFileAssociations()
 {
-    DesktopUserScope outer(true);
-    for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
-        RegRemoveKey(false, root, kApplicationKey);
-        for (const wchar_t* extension : AssociationTable) {
-            UniqueWStr productClass(WStrConcat(L"Lumora", extension));
-            UniqueWStr previousName(FormatWStr(L"previous%s", extension));
-            UniqueWStr progIds(FormatWStr(L"Software\\Classes\\%s\\OpenWithProgids", extension));
-            if (!productClass || !previousName || !progIds) continue;
-            RestoreExtension(root, productClass.get(), extension, previousName.get());
-            RegRemoveValue(root, progIds.get(), productClass.get());
-        }
-        for (const wchar_t* extension : OpenWithExtensions) CleanOpenWith(root, extension);
-    }
+    // Machine-wide classes need the process's own rights: the desktop user's token may not
+    // write there, and a failed pass would leave classes that start a deleted reader.
+    NoteStepRights(L"file associations (machine)", StepRights::Process);
+    RemoveAssociationsUnder(HKEY_LOCAL_MACHINE);
+    // The user's classes and choices, as that user, in that user's own hive.
+    DesktopUserScope user(true);
+    NoteStepRights(L"file associations (user)", user.impersonating() ? StepRights::DesktopUser : StepRights::Process);
+    RemoveAssociationsUnder(HKEY_CURRENT_USER);
     // Windows 8 (without a service pack) kept these values where the product put them.
     if (IsOsVersion(kWin8, 0)) {
         for (const wchar_t* extension : AssociationTable) {

@@ -5,6 +5,7 @@
 #include "base/format.h"
 #include "base/handles.h"
 #include "base/paths.h"
+#include "base/pinned_entry.h"
 #include "base/run_log.h"
 #include "base/strings.h"
 
@@ -89,7 +90,7 @@ FolderFate FinishFolder(const wchar_t* folder, InstallationRemoval* removal)
     if (staysFilled) return FolderFate::Stays;
     // Empty now, yet not removed (a program's working folder, for example): not ours to schedule.
     if (!ListHoldsBelow(removal->scheduled, folder)) return FolderFate::Stays;
-    if (!OnlyAdministratorsCanChange(folder)) {
+    if (!removal->mayScheduleForRestart || !OnlyAdministratorsCanChange(folder)) {
         RecordItem(ItemOutcome::Kept, Described(L"folder", folder).get(),
                    L"its files go at the next restart, but the desktop user can change the folder");
         return FolderFate::Stays;
@@ -106,38 +107,41 @@ bool IsHeldFileError(DWORD error)
            error == ERROR_USER_MAPPED_FILE;
 }
 
-bool RemoveInstalledFile(const wchar_t* path, InstallationRemoval* removal)
+InstalledFileFate RemoveInstalledFile(const wchar_t* installDir, const wchar_t* relative, InstallationRemoval* removal)
 {
-    UniqueWStr what(Described(L"file", path));
-    if (DeleteFileW(path)) {
-        RecordItem(ItemOutcome::Removed, what.get());
-        return true;
-    }
+    UniqueWStr path(PathJoin(installDir, relative));
+    if (!path) return InstalledFileFate::Stays;
+    UniqueWStr what(Described(L"file", path.get()));
+    EntryOutcome outcome = DeleteEntryBelow(installDir, relative);
     DWORD error = GetLastError();
-    UniqueWStr text(SystemErrorText(error));
-    UniqueWStr folder(PathParent(path));
-    if (IsHeldFileError(error)) {
-        if (folder && OnlyAdministratorsCanChange(folder.get())) {
-            UniqueWStr why(FormatWStr(L"in use: %s", text.get()));
-            if (ScheduleForRestart(L"file", path, why.get())) {
-                removal->scheduled.Append(WStrDup(path));
-                SetLastError(error);
-                return false;
-            }
-            removal->failed.Append(WStrDup(path));
-            SetLastError(error);
-            return false;
-        }
-        // The restart's deletion would run with full rights on a path the user can change.
-        UniqueWStr detail(FormatWStr(L"%s; not scheduled for the next restart: the desktop user can change the folder",
-                                     text.get()));
-        RecordItem(ItemOutcome::Failed, what.get(), detail.get());
-    } else {
-        RecordItem(ItemOutcome::Failed, what.get(), text.get());
+    if (outcome == EntryOutcome::Missing) return InstalledFileFate::Missing;
+    if (outcome == EntryOutcome::Deleted) {
+        RecordItem(ItemOutcome::Removed, what.get());
+        return InstalledFileFate::Removed;
     }
-    removal->failed.Append(WStrDup(path));
-    SetLastError(error);
-    return false;
+    if (outcome == EntryOutcome::Failed && IsHeldFileError(error)) {
+        UniqueWStr text(SystemErrorText(error));
+        UniqueWStr folder(PathParent(path.get()));
+        if (removal->mayScheduleForRestart && folder && OnlyAdministratorsCanChange(folder.get())) {
+            UniqueWStr why(FormatWStr(L"in use: %s", text.get()));
+            if (ScheduleForRestart(L"file", path.get(), why.get())) {
+                removal->scheduled.Append(WStrDup(path.get()));
+                return InstalledFileFate::Scheduled;
+            }
+        } else {
+            // The restart's deletion would run with full rights on a path the user can change.
+            UniqueWStr detail(FormatWStr(
+                L"%s; not scheduled for the next restart: the desktop user can change the folder", text.get()));
+            RecordItem(ItemOutcome::Failed, what.get(), detail.get());
+        }
+    } else if (outcome == EntryOutcome::Failed) {
+        UniqueWStr text(SystemErrorText(error));
+        RecordItem(ItemOutcome::Failed, what.get(), text.get());
+    } else {
+        RecordItem(ItemOutcome::Failed, what.get(), L"not provably the installed file: left in place");
+    }
+    removal->failed.Append(WStrDup(path.get()));
+    return InstalledFileFate::Stays;
 }
 
 void FinishInstallationFolder(const wchar_t* installDir, InstallationRemoval* removal)

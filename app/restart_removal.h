@@ -10,14 +10,20 @@
 
 // What became of the installation's files and folders, for the walk that ends the removal.
 struct InstallationRemoval {
+    // False where the installation is worked on with the desktop user's rights: nothing is then
+    // scheduled, since the restart's deletions run with full rights.
+    bool mayScheduleForRestart = false;
     WStrList scheduled;  // full paths of files scheduled for the next restart
     WStrList failed;     // full paths of installed files that stay
 };
 
-// Deletes one installed file and records its fate (removed, scheduled or failed); true when it
-// is gone now. A file that cannot be deleted because it is in use is scheduled for deletion at
-// the next restart when only administrators can change the folder that holds it.
-bool RemoveInstalledFile(const wchar_t* path, InstallationRemoval* removal);
+enum class InstalledFileFate { Missing, Removed, Scheduled, Stays };
+
+// Deletes one installed file (relative: "name" or "sub\name" below installDir, each folder on
+// the way found in its parent's listing and the file deleted through its own handle) and records
+// its fate. A file that cannot be deleted because it is in use is scheduled for deletion at the
+// next restart when that is allowed and only administrators can change the folder that holds it.
+InstalledFileFate RemoveInstalledFile(const wchar_t* installDir, const wchar_t* relative, InstallationRemoval* removal);
 
 // The error codes with which deleting a file fails while a program holds it: a running
 // program's file (access denied), a file opened without delete sharing, a locked range, a file

@@ -2,11 +2,14 @@
 
 #include "app/registry_cleanup.h"
 #include "base/debug_log.h"
+#include "base/desktop_user.h"
 #include "base/files.h"
 #include "base/format.h"
 #include "base/handles.h"
 #include "base/paths.h"
+#include "base/pinned_entry.h"
 #include "base/run_log.h"
+#include "base/step_rights.h"
 #include "base/strings.h"
 #include "base/system_info.h"
 
@@ -15,25 +18,77 @@
 
 namespace {
 
-// Records what became of a shortcut the caller tried to delete (a missing one is no item).
-void RecordShortcut(const wchar_t* link, bool deleted, DWORD error)
+// Deletes "<folder>\<display name>.lnk" as the entry its folder lists, through its own handle,
+// and records what became of it (a missing one is no item).
+EntryOutcome DeleteShortcutIn(const wchar_t* folder)
 {
-    if (!deleted && (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)) return;
-    UniqueWStr what(FormatWStr(L"shortcut %s", link));
-    if (deleted)
+    if (!folder) return EntryOutcome::Missing;
+    UniqueWStr name(WStrConcat(kProductDisplayName, L".lnk"));
+    if (!name) return EntryOutcome::Failed;
+    EntryOutcome outcome = DeleteEntryBelow(folder, name.get());
+    DWORD error = GetLastError();
+    UniqueWStr what(FormatWStr(L"shortcut %s\\%s", folder, name.get()));
+    if (outcome == EntryOutcome::Deleted)
         RecordItem(ItemOutcome::Removed, what.get());
-    else
+    else if (outcome == EntryOutcome::Failed)
         RecordItemFailure(what.get(), error);
+    else if (outcome == EntryOutcome::NotProvable)
+        RecordItem(ItemOutcome::Failed, what.get(), L"not provably the entry its folder lists: left in place");
+    SetLastError(error);
+    return outcome;
 }
 
-// Deletes "<folder>\<display name>.lnk"; failures are of no consequence to the caller.
-void DeleteShortcutIn(const wchar_t* folder)
+// The user's own shortcuts: desktop, quick launch and the programs folder (results ignored).
+void RemoveUserShortcuts()
 {
-    if (!folder) return;
-    UniqueWStr link(FormatWStr(L"%s\\%s%s", folder, kProductDisplayName, L".lnk"));
-    if (!link) return;
-    bool deleted = DeleteFileW(link.get()) != FALSE;
-    RecordShortcut(link.get(), deleted, deleted ? 0 : GetLastError());
+    UniqueWStr desktop(GetKnownFolder(CSIDL_DESKTOP, false));
+    DeleteShortcutIn(desktop.get());
+    UniqueWStr quickLaunch(QuickLaunchDir());
+    DeleteShortcutIn(quickLaunch.get());
+
+    UniqueWStr programs(GetKnownFolder(CSIDL_PROGRAMS, false));
+    if (programs) {
+        UniqueWStr programsFolder(PathJoin(programs.get(), kProductDisplayName));
+        if (DirExists(programsFolder.get())) {
+            int kept = 0;
+            DeleteTreeKeeping(programsFolder.get(), nullptr, &kept);
+        } else {
+            DeleteShortcutIn(programs.get());
+        }
+    }
+}
+
+// The shell looks verbs up in HKEY_CLASSES_ROOT, which merges the user's own classes over the
+// machine's: a command any program of the user registered for a verb would run with this
+// process's elevation. While this lives, the process's HKEY_CLASSES_ROOT is the machine's
+// classes alone, which only administrators change.
+class MachineClassesOnly {
+public:
+    MachineClassesOnly()
+    {
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Classes", 0, KEY_READ, m_classes.put()) == ERROR_SUCCESS)
+            m_active = RegOverridePredefKey(HKEY_CLASSES_ROOT, m_classes.get()) == ERROR_SUCCESS;
+        if (!m_active) DebugLog(L"The machine's classes cannot stand alone: no shell verb is invoked");
+    }
+    ~MachineClassesOnly()
+    {
+        if (m_active) RegOverridePredefKey(HKEY_CLASSES_ROOT, nullptr);
+    }
+    MachineClassesOnly(const MachineClassesOnly&) = delete;
+    MachineClassesOnly& operator=(const MachineClassesOnly&) = delete;
+    bool active() const { return m_active; }
+
+private:
+    UniqueHkey m_classes;
+    bool m_active = false;
+};
+
+// Deletes the start-menu shortcut; true when it is gone (a missing one included).
+bool StartMenuShortcutGone(bool common)
+{
+    UniqueWStr startMenu(GetKnownFolder(common ? CSIDL_COMMON_STARTMENU : CSIDL_STARTMENU, false));
+    EntryOutcome outcome = DeleteShortcutIn(startMenu.get());
+    return startMenu && (outcome == EntryOutcome::Deleted || outcome == EntryOutcome::Missing);
 }
 
 }  // namespace
@@ -58,30 +113,22 @@ bool RemoveShortcuts(bool common)
 
     // Pins exist from Vista on; Windows 10 no longer takes these verbs.
     if (IsOsAtLeast(kWinVista) && !IsOsAtLeast(kWin10)) {
-        ShellExecuteW(nullptr, L"taskbarunpin", link.get(), nullptr, nullptr, SW_HIDE);
-        ShellExecuteW(nullptr, L"startunpin", link.get(), nullptr, nullptr, SW_HIDE);
-    }
-
-    UniqueWStr desktop(GetKnownFolder(CSIDL_DESKTOP, false));
-    DeleteShortcutIn(desktop.get());
-    UniqueWStr quickLaunch(QuickLaunchDir());
-    DeleteShortcutIn(quickLaunch.get());
-
-    UniqueWStr programs(GetKnownFolder(CSIDL_PROGRAMS, false));
-    if (programs) {
-        UniqueWStr programsFolder(PathJoin(programs.get(), kProductDisplayName));
-        if (DirExists(programsFolder.get())) {
-            int kept = 0;
-            DeleteTreeKeeping(programsFolder.get(), nullptr, &kept);
-        } else {
-            DeleteShortcutIn(programs.get());
+        MachineClassesOnly machineClasses;
+        if (machineClasses.active()) {
+            ShellExecuteW(nullptr, L"taskbarunpin", link.get(), nullptr, nullptr, SW_HIDE);
+            ShellExecuteW(nullptr, L"startunpin", link.get(), nullptr, nullptr, SW_HIDE);
         }
     }
 
-    bool deleted = DeleteFileW(link.get()) != FALSE;
-    DWORD error = deleted ? 0 : GetLastError();
-    RecordShortcut(link.get(), deleted, error);
-    if (deleted || error == ERROR_FILE_NOT_FOUND) return true;
-    LogLastError(error);
-    return false;
+    // Per-user places are handled with the desktop user's rights; the all-users start menu,
+    // which only administrators change, with the process's.
+    {
+        DesktopUserScope user(true, GetShellUserToken);
+        StepRights userRights = user.impersonating() ? StepRights::DesktopUser : StepRights::Process;
+        NoteStepRights(L"user's shortcuts", userRights);
+        RemoveUserShortcuts();
+        if (!common) return StartMenuShortcutGone(false);
+    }
+    NoteStepRights(L"all users' start menu", StepRights::Process);
+    return StartMenuShortcutGone(true);
 }

@@ -3,12 +3,14 @@
 #include "app/app_state.h"
 #include "app/install_location.h"
 #include "base/debug_log.h"
+#include "base/desktop_user.h"
 #include "base/encode64.h"
 #include "base/files.h"
 #include "base/format.h"
 #include "base/handles.h"
 #include "base/paths.h"
 #include "base/process.h"
+#include "base/step_rights.h"
 #include "base/strings.h"
 #include "build_config.h"
 
@@ -26,7 +28,29 @@ wchar_t* EncodeText(const wchar_t* text, UINT codePage)
     return encoded ? ToWide(encoded.get(), codePage) : nullptr;
 }
 
+DWORD g_readerWaitMilliseconds = kReaderWaitMilliseconds;
+
+// The token text from the desktop user's token file, read with that user's rights: the file
+// and the folders on its path are that user's to change. Null when there is none.
+wchar_t* ReadReportToken()
+{
+    DesktopUserScope user(true, GetShellUserToken);
+    NoteStepRights(L"report token", user.impersonating() ? StepRights::DesktopUser : StepRights::Process);
+    UniqueWStr tokenPath(GetReportTokenPath());
+    if (!FileExists(tokenPath.get())) return nullptr;
+    uint64_t size = GetFileSize64(tokenPath.get());
+    if (size == 0 || size == kNoFileSize) return nullptr;
+    UniqueStr bytes(ReadWholeFile(tokenPath.get()));
+    if (!bytes || bytes.get()[0] == 0) return nullptr;
+    return ToWide(bytes.get(), CP_ACP);  // up to the first zero byte
+}
+
 }  // namespace
+
+void SetReaderWaitMilliseconds(DWORD milliseconds)
+{
+    g_readerWaitMilliseconds = milliseconds ? milliseconds : kReaderWaitMilliseconds;
+}
 
 wchar_t* GetReportTokenPath()
 {
@@ -52,35 +76,20 @@ wchar_t* BuildReportArguments(const wchar_t* token, const wchar_t* reasons)
     return FormatWStr(L"-%s %s", option.get(), outer.get());
 }
 
-void SendUninstallReport(DWORD waitMs)
+void SendUninstallReport()
 {
-    UniqueWStr tokenPath(GetReportTokenPath());
-    if (!FileExists(tokenPath.get())) return;
-    uint64_t size = GetFileSize64(tokenPath.get());
-    if (size == 0 || size == kNoFileSize) return;
-    UniqueStr bytes(ReadWholeFile(tokenPath.get()));
-    if (!bytes || bytes.get()[0] == 0) return;
-
-    UniqueWStr token(ToWide(bytes.get(), CP_ACP));  // up to the first zero byte
+    UniqueWStr token(ReadReportToken());
+    if (!token) return;
     UniqueWStr arguments(BuildReportArguments(token.get(), g_app.reasons));
     UniqueWStr reader(ReaderExePath());
     if (!arguments || !reader) return;
+    // The reader is a program of the desktop user: it never gets the process's elevation, and
+    // it works in the installation folder, not in the caller's (for the temporary copy, a folder
+    // every program of the user can write to).
+    StepRights rights = StepRights::NotRun;
+    UniqueHandle process(LaunchAsDesktopUser(reader.get(), arguments.get(), g_app.installDir, &rights));
+    NoteStepRights(L"reader", rights);
     // The reader delivers the report; the files it runs from go only after it has ended.
-    UniqueHandle process(LaunchProcess(reader.get(), arguments.get(), false));
-    if (!process) {
-        DebugLog(L"The reader %s cannot be started to hand over the uninstall report (error %lu)", reader.get(),
-                 GetLastError());
-        return;
-    }
-    WaitForReportReader(process.get(), waitMs);
-}
-
-bool WaitForReportReader(HANDLE process, DWORD waitMs)
-{
-    if (WaitForSingleObject(process, waitMs) == WAIT_OBJECT_0) return true;
-    // A reader that never ends (a network that never answers) must not hold an unattended
-    // uninstall for ever: it goes on, and a reader still running then is a held file like any other.
-    DebugLog(L"The reader started for the uninstall report has not ended within %lu seconds: the uninstall goes on",
-             waitMs / 1000);
-    return false;
+    if (process && WaitForSingleObject(process.get(), g_readerWaitMilliseconds) == WAIT_TIMEOUT)
+        DebugLog(L"The reader has not ended within %lu seconds: the uninstall goes on", g_readerWaitMilliseconds / 1000);
 }

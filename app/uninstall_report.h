@@ -10,12 +10,13 @@ wchar_t* GetReportTokenPath();
 // -request-url <Encode64 of the UTF-8 address "<base>/api/client_api2.php?lumora=<Encode64 of
 // the ANSI request text>">. Null when memory is exhausted. Caller frees.
 wchar_t* BuildReportArguments(const wchar_t* token, const wchar_t* reasons);
-// How long the uninstall waits for the reader it started with the report: five minutes, far
-// beyond a report request that gets an answer at all.
-constexpr DWORD kReportReaderWaitMs = 5 * 60 * 1000;
-// When the token file holds a token: starts the reader with the report and waits until it has
-// ended, or at most waitMs. Nothing happens without a token or a reader.
-void SendUninstallReport(DWORD waitMs = kReportReaderWaitMs);
-// Waits up to waitMs for the reader's process; false (after logging that the run goes on) when
-// it is still running then.
-bool WaitForReportReader(HANDLE process, DWORD waitMs);
+// How long the uninstall waits for the reader to deliver the report and end: the installed
+// files it runs from go only afterwards, but a reader that hangs must not hold the uninstall.
+constexpr DWORD kReaderWaitMilliseconds = 3 * 60 * 1000;
+// Replaces the bound for this process (0 puts kReaderWaitMilliseconds back): a test's seam.
+void SetReaderWaitMilliseconds(DWORD milliseconds);
+// When the token file holds a token: starts the reader with the report, without the process's
+// elevation and in the installation folder (LaunchAsDesktopUser), and waits until it has ended,
+// at most the reader wait bound. The token is read as the desktop user. Nothing happens without
+// a token or a reader.
+void SendUninstallReport();

@@ -12,11 +12,14 @@
 #include "base/desktop_user.h"
 #include "base/files.h"
 #include "base/format.h"
+#include "base/folder_trust.h"
 #include "base/handles.h"
 #include "base/messages.h"
 #include "base/paths.h"
+#include "base/pinned_entry.h"
 #include "base/registry.h"
 #include "base/run_log.h"
+#include "base/step_rights.h"
 #include "base/str_list.h"
 #include "base/strings.h"
 
@@ -62,23 +65,35 @@ void RemoveProductClass()
     if (!ours || !RegRemoveKey(false, HKEY_CLASSES_ROOT, L"Lumora")) RecordError(Translate(kRegistryFailure));
 }
 
-// Deletes the installed files that exist; false when one of them stays (also when it goes only
-// at the next restart).
+// Deletes the installed files that exist, each found in its folder's listing and deleted
+// through its own handle; false when one of them stays (also when it goes only at the next
+// restart).
 bool DeleteInstalledFiles(InstallationRemoval* removal)
 {
     bool ok = true;
     for (const char* name : InstalledFiles) {
         UniqueWStr wideName(ToWide(name, CP_UTF8));
-        UniqueWStr path(wideName ? PathJoin(g_app.installDir, wideName.get()) : nullptr);
-        if (!path) {
+        if (!wideName) {
             ok = false;
             continue;
         }
-        if (!FileExists(path.get())) continue;
-        g_installedFileFound = true;
-        if (!RemoveInstalledFile(path.get(), removal)) ok = false;
+        InstalledFileFate fate = RemoveInstalledFile(g_app.installDir, wideName.get(), removal);
+        if (fate != InstalledFileFate::Missing) g_installedFileFound = true;
+        if (fate != InstalledFileFate::Missing && fate != InstalledFileFate::Removed) ok = false;
     }
     return ok;
+}
+
+// The process's own rights are used in the installation folder only where the desktop user's
+// programs can neither have chosen it (a per-user value alone names it) nor change it.
+bool InstallationNeedsProcessRights()
+{
+    if (g_app.installDirFromUserValue) {
+        DebugLog(L"Only the desktop user's own uninstall entry names %s: it is removed with that user's rights",
+                 g_app.installDir);
+        return false;
+    }
+    return OnlyAdministratorsCanChange(g_app.installDir);
 }
 
 void RemoveInstallation()
@@ -89,7 +104,19 @@ void RemoveInstallation()
         RecordError(Translate(L"Couldn't remove installation directory"));
         return;
     }
+    bool processRights = InstallationNeedsProcessRights();
+    DesktopUserScope user(!processRights, GetShellUserToken);
+    // A folder the desktop user chose is never worked on with the process's rights, also when
+    // that user's rights cannot be taken.
+    if (!processRights && !user.impersonating() && g_app.installDirFromUserValue) {
+        NoteStepRights(L"installation", StepRights::NotRun);
+        RecordError(Translate(L"Couldn't remove installation directory"));
+        return;
+    }
+    NoteStepRights(L"installation", user.impersonating() ? StepRights::DesktopUser : StepRights::Process);
     InstallationRemoval removal;
+    // The restart's deletions run with full rights: only what the process's own rights remove.
+    removal.mayScheduleForRestart = processRights;
     bool ok = DeleteInstalledFiles(&removal);
     // Emptied folders go with the installation; on a drive root that walk would cover the disk.
     if (IsDriveRoot(g_app.installDir)) {
@@ -118,6 +145,8 @@ void RemoveCache()
     WStrList keep;
     keep.Append(WStrDup(L".xdm"));
     keep.Append(WStrDup(L".dtoc"));
+    DesktopUserScope user(true, GetShellUserToken);
+    NoteStepRights(L"cache", user.impersonating() ? StepRights::DesktopUser : StepRights::Process);
     int kept = 0;
     if (!DeleteTreeKeeping(g_app.cacheDir, &keep, &kept)) RecordError(Translate(L"Couldn't remove cache directory"));
 }
@@ -127,6 +156,8 @@ void RemoveBrowserData()
     UniqueWStr appData(GetKnownFolder(CSIDL_APPDATA, true));
     if (!appData) return;
     UniqueWStr folder(PathJoin(appData.get(), L"Lumora.WebView2"));
+    DesktopUserScope user(true, GetShellUserToken);
+    NoteStepRights(L"browser data", user.impersonating() ? StepRights::DesktopUser : StepRights::Process);
     int kept = 0;
     if (DirExists(folder.get())) DeleteTreeKeeping(folder.get(), nullptr, &kept);
 }
@@ -140,9 +171,11 @@ DWORD WINAPI UninstallWorker(void*)
     SendUninstallReport();
     EndOtherUninstallers();
 
+    NoteStepRights(L"uninstall entries (machine)", StepRights::Process);
     RemoveUninstallKeys(HKEY_LOCAL_MACHINE);
     {
         DesktopUserScope scope(true);
+        NoteStepRights(L"uninstall entries (user)", scope.impersonating() ? StepRights::DesktopUser : StepRights::Process);
         if (!RemoveUninstallKeys(HKEY_CURRENT_USER)) RecordError(Translate(kRegistryFailure));
     }
     RemoveProductClass();

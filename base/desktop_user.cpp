@@ -85,17 +85,17 @@ bool IsSessionUserAdmin()
     return g_sessionUserAdmin;
 }
 
-bool ShouldActAsDesktopUserGiven(bool force, bool osAtLeastWin7, bool adminMember, bool sessionUserAdmin)
+bool ShouldActAsDesktopUserGiven(bool force, bool osAtLeastWin7, bool adminMember, bool sameAccount)
 {
-    return osAtLeastWin7 && adminMember && (force || !sessionUserAdmin);
+    return osAtLeastWin7 && adminMember && (force || !sameAccount);
 }
 
 bool ShouldActAsDesktopUser(bool force)
 {
-    // In this order, and lazily: the session user's privilege is looked up only when it matters.
+    // In this order, and lazily: the taskbar's token is asked for only when it matters.
     if (!IsOsAtLeast(kWin7)) return false;
     if (!IsAdminMember()) return false;
-    return force || !IsSessionUserAdmin();
+    return force || IsDesktopUserAnotherAccount();
 }
 
 HANDLE GetShellUserToken()
@@ -110,6 +110,27 @@ HANDLE GetShellUserToken()
     if (!DuplicateTokenEx(token.get(), TOKEN_ALL_ACCESS, nullptr, SecurityImpersonation, TokenPrimary, &duplicate))
         return nullptr;
     return duplicate;
+}
+
+wchar_t* GetDesktopUserSid()
+{
+    UniqueHandle token(GetShellUserToken());
+    if (!token || !g_optional.ConvertSidToStringSidW) return nullptr;
+    BYTE buffer[SECURITY_MAX_SID_SIZE + sizeof(TOKEN_USER)];
+    DWORD bytes = 0;
+    if (!GetTokenInformation(token.get(), TokenUser, buffer, sizeof buffer, &bytes)) return nullptr;
+    wchar_t* text = nullptr;
+    if (!g_optional.ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &text) || !text)
+        return nullptr;
+    UniqueLocal systemText(text);
+    return WStrDup(text);
+}
+
+bool IsDesktopUserAnotherAccount()
+{
+    UniqueWStr desktopUser(GetDesktopUserSid());
+    const wchar_t* processUser = GetProcessUserSid();
+    return desktopUser && processUser && !WStrEqualNoCase(desktopUser.get(), processUser);
 }
 
 DesktopUserScope::DesktopUserScope(bool force) { Begin(ShouldActAsDesktopUser(force), GetShellUserToken); }
@@ -128,7 +149,7 @@ void DesktopUserScope::Begin(bool actAsDesktopUser, HANDLE (*shellUserToken)())
     // A thread that already impersonates gets that identity back at the end, not the process's.
     OpenThreadToken(GetCurrentThread(), TOKEN_IMPERSONATE | TOKEN_QUERY, TRUE, m_previous.put());
     UniqueHandle token(shellUserToken ? shellUserToken() : nullptr);
-    if (token) ImpersonateLoggedOnUser(token.get());
+    m_impersonating = token && ImpersonateLoggedOnUser(token.get());
 }
 
 DesktopUserScope::~DesktopUserScope()

@@ -4,95 +4,103 @@
 
 #include <cstdlib>
 #include <cwchar>
+#include <string>
+#include <vector>
 
 #include "base/debug_log.h"
 #include "base/format.h"
 #include "base/desktop_user.h"
 #include "base/handles.h"
 #include "base/paths.h"
+#include "base/pinned_entry.h"
 #include "base/run_log.h"
 #include "base/str_list.h"
 #include "base/strings.h"
 
 namespace {
 constexpr DWORD kTempPathUnits = 246;
-// Every entry path of a tree walk is built in a buffer of this many units.
-constexpr size_t kEntryPathUnits = 1024;
 
-// Writes folder + '\' + name into buffer; false (buffer untouched) when it does not fit,
-// so that a long path is never cut into the name of something else.
-bool BuildEntryPath(wchar_t (&buffer)[kEntryPathUnits], const wchar_t* folder, const wchar_t* name)
+bool IsKept(const ListedEntry& entry, const WStrList* keep)
 {
-    size_t folderUnits = wcslen(folder);
-    size_t nameUnits = wcslen(name);
-    if (folderUnits + 1 + nameUnits + 1 > kEntryPathUnits) return false;
-    wmemcpy(buffer, folder, folderUnits);
-    buffer[folderUnits] = L'\\';
-    wmemcpy(buffer + folderUnits + 1, name, nameUnits + 1);
+    return keep && keep->Find(PathExtension(entry.name.c_str())) >= 0;
+}
+
+// Records in the run's record what became of one entry (kind: "file", "link" or "folder") that
+// the walk tried to delete; a missing one is no item, a folder still holding something neither.
+void RecordEntry(const wchar_t* kind, const std::wstring& path, EntryOutcome outcome)
+{
+    DWORD error = GetLastError();
+    if (outcome == EntryOutcome::Missing || outcome == EntryOutcome::NotEmpty) return;
+    UniqueWStr what(FormatWStr(L"%s %s", kind, ShownPath(path.c_str())));
+    if (outcome == EntryOutcome::Deleted)
+        RecordItem(ItemOutcome::Removed, what.get());
+    else if (outcome == EntryOutcome::Failed)
+        RecordItemFailure(what.get(), error);
+    else if (!wcscmp(kind, L"link"))
+        RecordItem(ItemOutcome::Kept, what.get(), L"it cannot be removed as a link without touching its target");
+    else
+        RecordItem(ItemOutcome::Failed, what.get(), L"not provably the entry that was listed: left in place");
+}
+
+std::wstring ChildOf(const PinnedFolder& folder, const ListedEntry& entry)
+{
+    return folder.path() + (folder.path().back() == L'\\' ? L"" : L"\\") + entry.name;
+}
+
+// Empties one pinned folder and adds the number of files kept in it and below it to *kept;
+// false when it cannot be listed. Every entry's fate goes to the run's record.
+bool EmptyPinnedFolder(const PinnedFolder& folder, const WStrList* keep, int* keptCount)
+{
+    std::vector<ListedEntry> entries;
+    if (!folder.List(&entries)) return false;
+    int kept = 0;
+    for (const ListedEntry& entry : entries) {
+        bool isFolder = (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        bool isLink = (entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        if (isFolder && !isLink) {
+            PinnedFolder child;
+            EntryOutcome opened = child.OpenChild(folder, entry);
+            if (opened != EntryOutcome::Deleted) {
+                RecordEntry(L"folder", ChildOf(folder, entry), opened);
+                continue;
+            }
+            int inner = 0;
+            EmptyPinnedFolder(child, keep, &inner);
+            kept += inner;
+            if (inner == 0) RecordEntry(L"folder", child.path(), child.Remove());
+            continue;
+        }
+        if (!isFolder && IsKept(entry, keep)) {
+            ++kept;
+            UniqueWStr what(FormatWStr(L"file %s", ShownPath(ChildOf(folder, entry).c_str())));
+            UniqueWStr why(FormatWStr(L"a cached document: %s files are kept", PathExtension(entry.name.c_str())));
+            RecordItem(ItemOutcome::Kept, what.get(), why.get());
+            continue;
+        }
+        RecordEntry(isLink ? L"link" : L"file", ChildOf(folder, entry), DeleteListedEntry(folder, entry));
+    }
+    *keptCount += kept;
     return true;
 }
-
-bool IsDotEntry(const wchar_t* name)
-{
-    return name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));
-}
-
 }  // namespace
 
-// Removes a link (reparse point) itself, never what it points to. The link is opened as
-// itself and deleted through that handle; when the system opens the target instead (Wine
-// does), the link is left in place: deleting through it would remove the target.
+// Removes a link (reparse point) itself, never what it points to: it is found in its parent's
+// listing, opened as itself, proven to be that entry and deleted through that handle. When the
+// system opens the target instead (Wine does), the link is left in place.
 bool RemoveLinkOnly(const wchar_t* path)
 {
-    UniqueFile link(CreateFileW(path, DELETE | FILE_READ_ATTRIBUTES,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!link) return false;
-    FILE_ATTRIBUTE_TAG_INFO tag{};
-    if (!GetFileInformationByHandleEx(link.get(), FileAttributeTagInfo, &tag, sizeof tag) ||
-        !(tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-        DebugLog(L"Left link %s in place: it cannot be opened as a link", path);
+    std::wstring full = ExtendedPath(path);
+    size_t cut = full.find_last_of(L'\\');
+    if (full.empty() || cut == std::wstring::npos) return false;
+    PinnedFolder parent;
+    ListedEntry entry;
+    if (!parent.OpenTop(full.substr(0, cut).c_str()) || !parent.Find(full.c_str() + cut + 1, &entry)) return false;
+    if (!(entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        DebugLog(L"Left %s in place: it is not a link", full.c_str());
         return false;
     }
-    FILE_DISPOSITION_INFO disposition{TRUE};
-    return SetFileInformationByHandle(link.get(), FileDispositionInfo, &disposition, sizeof disposition) != FALSE;
+    return DeleteListedEntry(parent, entry) == EntryOutcome::Deleted;
 }
-
-namespace {
-bool IsKept(const WIN32_FIND_DATAW& entry, const WStrList* keep)
-{
-    return keep && keep->Find(PathExtension(entry.cFileName)) >= 0;
-}
-
-void DeleteTreeEntry(const wchar_t* path, const WIN32_FIND_DATAW& entry, const WStrList* keep, int* keptCount)
-{
-    bool isFolder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    bool isLink = (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-    if (isFolder && !isLink) {
-        int inner = 0;
-        DeleteTreeKeeping(path, keep, &inner);
-        *keptCount += inner;
-        return;
-    }
-    UniqueWStr what(FormatWStr(isLink ? L"link %s" : L"file %s", path));
-    if (!isFolder && IsKept(entry, keep)) {
-        ++*keptCount;
-        UniqueWStr why(FormatWStr(L"a cached document: %s files are kept", PathExtension(entry.cFileName)));
-        RecordItem(ItemOutcome::Kept, what.get(), why.get());
-        return;
-    }
-    if (isLink) {
-        if (RemoveLinkOnly(path))
-            RecordItem(ItemOutcome::Removed, what.get());
-        else
-            RecordItem(ItemOutcome::Kept, what.get(), L"it cannot be removed as a link without touching its target");
-    } else if (DeleteFileW(path)) {
-        RecordItem(ItemOutcome::Removed, what.get());
-    } else if (GetLastError() != ERROR_FILE_NOT_FOUND) {
-        RecordItemFailure(what.get());
-    }
-}
-}  // namespace
 
 wchar_t* GetKnownFolder(int csidl, bool create)
 {
@@ -173,37 +181,13 @@ bool DeleteFileOrMissing(const wchar_t* path)
 bool DeleteTreeKeeping(const wchar_t* folder, const WStrList* keep, int* keptCount)
 {
     if (!folder) return false;
-    wchar_t entryPath[kEntryPathUnits];
-    if (!BuildEntryPath(entryPath, folder, L"*.*")) {
-        DebugLog(L"Cannot list %s: the path is too long", folder);
-        return false;
-    }
-    WIN32_FIND_DATAW entry;
-    UniqueFind listing(FindFirstFileW(entryPath, &entry));
-    if (!listing) return false;
-
+    PinnedFolder top;
     int kept = 0;
-    do {
-        if (IsDotEntry(entry.cFileName)) continue;
-        if (!BuildEntryPath(entryPath, folder, entry.cFileName)) {
-            // Cutting the path would name something else: leave the entry alone.
-            DebugLog(L"Skipped %s\\%s: the path is too long", folder, entry.cFileName);
-            continue;
-        }
-        DeleteTreeEntry(entryPath, entry, keep, &kept);
-    } while (FindNextFileW(listing.get(), &entry));
-    listing.reset();
-
+    if (!top.OpenTop(folder) || !EmptyPinnedFolder(top, keep, &kept)) return false;
     if (keptCount) *keptCount += kept;
     if (kept == 0) {
-        UniqueWStr what(FormatWStr(L"folder %s", folder));
-        if (RemoveDirectoryW(folder)) {
-            RecordItem(ItemOutcome::Removed, what.get());
-        } else {
-            // A folder that is not empty holds an entry whose fate is recorded already.
-            DWORD error = GetLastError();
-            if (error != ERROR_FILE_NOT_FOUND && error != ERROR_DIR_NOT_EMPTY) RecordItemFailure(what.get(), error);
-        }
+        std::wstring path = top.path();
+        RecordEntry(L"folder", path, top.Remove());
     }
     return true;
 }

@@ -1,8 +1,7 @@
 #pragma once
 // File-system operations the uninstall rests on. Failures are reported only through results
 // (null, false, INVALID_HANDLE_VALUE, kNoFileSize); nothing here writes to the debug log except
-// DeleteTreeKeeping's notes on entries it refuses to touch. DeleteTreeKeeping records the fate
-// of every entry in the run's record (base/run_log.h).
+// the deletions' notes on entries they leave (with the system's error).
 #include <windows.h>
 #include <cstdint>
 
@@ -30,10 +29,14 @@ bool ReadFileExact(const wchar_t* path, void* buffer, DWORD byteCount);
 // True when deleted or already missing; no retry, attributes untouched.
 bool DeleteFileOrMissing(const wchar_t* path);
 // Removes a link (reparse point) itself, never what it points to; false when it is not
-// provably the link that was opened (it is then left in place).
+// provably the link its folder lists (it is then left in place).
 bool RemoveLinkOnly(const wchar_t* path);
 // Empties folder recursively except files whose extension (".xdm") is in keep (null keeps
-// nothing), adds the number of kept files to *keptCount, and removes each folder left empty,
-// folder itself included. Links (reparse points) are never entered. False only when folder
-// cannot be listed.
+// nothing; exact and case-sensitive), adds the number of kept files to *keptCount, and removes
+// each folder left empty, folder itself included. Every entry is opened as itself, proven to be
+// the entry its folder's handle lists and deleted through that handle, by its "\\?\" path (see
+// base/pinned_entry.h): links (reparse points) are removed, never entered or followed, and a
+// folder that is itself a link is left alone. False when folder is a link or cannot be listed.
+// Every entry's fate (removed, kept with why, failed with the system's error) goes to the run's
+// record (base/run_log.h).
 bool DeleteTreeKeeping(const wchar_t* folder, const WStrList* keep, int* keptCount);

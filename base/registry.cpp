@@ -4,6 +4,7 @@
 #include <shlwapi.h>
 
 #include <cstdlib>
+#include <cwchar>
 
 #include "base/debug_log.h"
 #include "base/desktop_user.h"
@@ -105,7 +106,13 @@ void RegMapCurrentUser(HKEY* root, wchar_t** subKey)
 {
     // The decision is only worth making for per-user requests.
     if (*root != HKEY_CURRENT_USER) return;
-    RegMapCurrentUserWith(root, subKey, ShouldActAsDesktopUser(false), GetProcessUserSid());
+    // HKEY_CURRENT_USER is the process account's hive, which the system keeps open for the
+    // process and impersonation does not switch: another desktop user's own hive is opened by
+    // that user's SID.
+    UniqueWStr desktopUser(GetDesktopUserSid());
+    const wchar_t* processUser = GetProcessUserSid();
+    bool another = desktopUser && processUser && !WStrEqualNoCase(desktopUser.get(), processUser);
+    RegMapCurrentUserWith(root, subKey, another, desktopUser.get());
 }
 
 wchar_t* RegReadString(HKEY root, const wchar_t* subKey, const wchar_t* valueName, bool mapCurrentUser)
@@ -173,4 +180,41 @@ bool RegRemoveValue(HKEY root, const wchar_t* subKey, const wchar_t* valueName)
     // Callers log a failure with LogLastError; the registry call itself does not set it.
     if (!removed) SetLastError((DWORD)status);
     return removed;
+}
+
+wchar_t* RegReadStringInView(HKEY root, const wchar_t* subKey, const wchar_t* valueName, REGSAM view)
+{
+    wchar_t* result = nullptr;
+    ReadStringOnce(root, subKey, valueName, KEY_READ | view, &result);
+    return result;
+}
+
+bool RegKeyExistsInView(HKEY root, const wchar_t* subKey, REGSAM view)
+{
+    UniqueHkey key;
+    return RegOpenKeyExW(root, subKey, 0, KEY_READ | view, key.put()) == ERROR_SUCCESS;
+}
+
+bool RegRemoveKeyInView(HKEY root, const wchar_t* subKey, REGSAM view)
+{
+    if (!subKey || !*subKey) {
+        DebugLog(L"Refused to remove a registry root: no sub-key given");
+        return false;
+    }
+    // The key is opened in the view and emptied through that handle, then removed by its full
+    // path in the same view: no step of the removal falls back into the other view.
+    UniqueHkey key;
+    LSTATUS status = RegOpenKeyExW(root, subKey, 0, KEY_READ | KEY_SET_VALUE | DELETE | view, key.put());
+    if (status == ERROR_FILE_NOT_FOUND) return true;
+    if (status == ERROR_SUCCESS) status = RegDeleteTreeW(key.get(), nullptr);
+    key.reset();
+    if (status == ERROR_SUCCESS) status = RegDeleteKeyExW(root, subKey, view, 0);
+    MappedKey shown{root, UniqueWStr(FormatWStr(L"%s (%s view)", subKey, view == KEY_WOW64_64KEY ? L"64-bit" : L"32-bit"))};
+    if (shown.subKey) RecordRemoval(status, shown, nullptr, false);
+    if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) {
+        DebugLog(L"Cannot remove %s in the %s registry view (system error %ld)", subKey,
+                 view == KEY_WOW64_64KEY ? L"64-bit" : L"32-bit", status);
+        return false;
+    }
+    return true;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 
 #include "base/debug_log.h"
 #include "base/format.h"
@@ -126,6 +127,12 @@ void RunLogLineAnsi(const char* text)
     KeepLastError keep;
     UniqueWStr wide(ToWide(text, CP_ACP));
     RunLogLine(wide.get());
+}
+
+const wchar_t* ShownPath(const wchar_t* path)
+{
+    if (path && !wcsncmp(path, L"\\\\?\\", 4) && wcsncmp(path + 4, L"UNC\\", 4)) return path + 4;
+    return path;
 }
 
 wchar_t* SystemErrorText(DWORD error)

@@ -40,6 +40,9 @@ void RunLogLineAnsi(const char* text);
 void RecordItem(ItemOutcome outcome, const wchar_t* what, const wchar_t* detail = nullptr);
 // A failure with the system's text for error (0: the calling thread's last error).
 void RecordItemFailure(const wchar_t* what, DWORD error = 0);
+// path without its "\\?\" prefix (which the walks build every path with), for people to read;
+// a share's "\\?\UNC\" path is shown as it is.
+const wchar_t* ShownPath(const wchar_t* path);
 // A new heap string with the system's text for error, without its line break, or null.
 wchar_t* SystemErrorText(DWORD error);
 

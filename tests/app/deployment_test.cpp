@@ -164,8 +164,8 @@ TEST_F(DeploymentTest, TheLogSaysWhyWhatIsKeptStays)
     const std::string all = JoinedLines(log);
     const std::string otherFolder = Utf8(sample::KnownFolder(CSIDL_PROGRAM_FILES) + L"\\Other Lumora");
     for (const std::string& line : {
-             "Kept: key HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Lumora (the entry of "
-             "another installation, in " + otherFolder + ")",
+             "Kept: key HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Lumora (32-bit view) "
+             "(the entry of another installation, in " + otherFolder + ")",
              std::string("Kept: key HKEY_CLASSES_ROOT\\Lumora (its open command runs another program)"),
              "Kept: file " + Utf8(layout.InstallDir()) + "\\notes\\mine.txt (not installed with the reader: the user's own file)",
              "Kept: file " + Utf8(layout.CacheDir()) + "\\book.xdm (a cached document: .xdm files are kept)",
@@ -300,7 +300,9 @@ TEST_F(DeploymentTest, TheReportReaderIsWaitedForABoundedTime)
     const std::wstring logPath = m_scratch / L"report.log";
     ASSERT_TRUE(OpenRunLog(logPath.c_str()));
 
-    SendUninstallReport(2000);
+    SetReaderWaitMilliseconds(2000);
+    SendUninstallReport();
+    SetReaderWaitMilliseconds(0);
     bool stillRunning = !ProcessesNamed(L"Lumora.exe").empty();
     CloseRunLog();
     free(g_app.installDir);
@@ -309,11 +311,9 @@ TEST_F(DeploymentTest, TheReportReaderIsWaitedForABoundedTime)
     EXPECT_TRUE(stillRunning) << "the uninstall went on while the reader still ran";
     EXPECT_EQ(record.CommandLines().size(), 1u);
     std::string log = ReadTextFile(logPath);
-    EXPECT_NE(log.find("The reader started for the uninstall report has not ended within 2 seconds: the uninstall goes on"),
-              std::string::npos)
-        << log;
-    EXPECT_GE(kReportReaderWaitMs, 60000u) << "the bound gives a reader that gets an answer its time";
-    EXPECT_LE(kReportReaderWaitMs, 10u * 60000u) << "and no more than a few minutes";
+    EXPECT_NE(log.find("The reader has not ended within 2 seconds: the uninstall goes on"), std::string::npos) << log;
+    EXPECT_GE(kReaderWaitMilliseconds, 60000u) << "the bound gives a reader that gets an answer its time";
+    EXPECT_LE(kReaderWaitMilliseconds, 10u * 60000u) << "and no more than a few minutes";
 }
 
 }  // namespace

@@ -3,12 +3,18 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
+#include "app/app_state.h"
 #include "app/uninstall_report.h"
 #include "base/handles.h"
+#include "base/strings.h"
 #include "base/system_info.h"
 #include "tests/app/uninstall_test_support.h"
+#include "tests/support/debug_capture.h"
+#include "tests/support/test_env.h"
 
 using namespace uninstall_test;
 
@@ -55,6 +61,58 @@ TEST(UninstallReport, TokenPathIsInTheRoamingFolderWhichItCreates)
     DWORD attributes = GetFileAttributesW(folder.c_str());
     EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY));
     if (!existed) RemoveDirectoryW(folder.c_str());
+}
+
+// The reader runs without the process's elevation, in the installation folder, and the
+// uninstall waits for it only so long (the bound shortened here).
+TEST(UninstallReport, TheReaderRunsInTheInstallationFolderAndIsWaitedForBoundedly)
+{
+    LoadOptionalFunctions();
+    ScratchDir install(L"report-install");
+    ASSERT_TRUE(CopyFileW(TestBinPath(L"Lumora.exe").c_str(), (install / L"Lumora.exe").c_str(), FALSE));
+    UniqueWStr tokenPath(GetReportTokenPath());
+    ASSERT_TRUE(tokenPath);
+    std::string savedToken = ReadTextFile(tokenPath.get());
+    bool hadToken = PathExistsW(tokenPath.get());
+    ASSERT_TRUE(WriteTextFile(tokenPath.get(), "tok-bounded"));
+    StandInRecord record(install / L"record.txt");
+    EnvScope linger(L"LUMORA_STANDIN_LINGER_MS", L"60000");
+    EnvScope recordFolder(L"LUMORA_STANDIN_RECORD_CWD", L"1");
+    g_app.installDir = WStrDup(install.path().c_str());
+    g_app.reasons = nullptr;
+    SetReaderWaitMilliseconds(500);
+    DebugCapture log;
+    // The calling thread's working folder is somewhere the reader must not inherit.
+    wchar_t previous[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, previous);
+    SetCurrentDirectoryW(TestBinDir().c_str());
+
+    SendUninstallReport();
+
+    SetCurrentDirectoryW(previous);
+    SetReaderWaitMilliseconds(0);
+    std::vector<std::string> lines = record.Lines();
+    for (DWORD id : ProcessesNamed(L"Lumora.exe")) {
+        UniqueHandle process(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id));
+        if (process && TerminateProcess(process.get(), 0)) WaitForSingleObject(process.get(), 10000);
+    }
+    if (hadToken)
+        WriteTextFile(tokenPath.get(), savedToken);
+    else
+        DeleteFileW(tokenPath.get());
+    free(g_app.installDir);
+    g_app.installDir = nullptr;
+
+    ASSERT_GE(lines.size(), 2u) << "the reader was not started";
+    EXPECT_EQ(DecodeReportCommandLine(lines[0].substr(8), Utf8(install / L"Lumora.exe")),
+              "act=remove&token=tok-bounded&reason=(null)&version=2.12.71");
+    EXPECT_EQ("cwd=" + Utf8(install.path()), lines[1]);
+    EXPECT_EQ(lines.end(), std::find(lines.begin(), lines.end(), "ended")) << "the uninstall waited for the reader's end";
+    EXPECT_TRUE(log.Contains("The reader has not ended within")) << log.Text();
+    EXPECT_TRUE(log.Contains("Step \"reader\" runs with the desktop user's rights") ||
+                log.Contains("Step \"reader\" runs with the process's rights without administrators"))
+        << log.Text();
+    EXPECT_FALSE(log.Contains("Step \"reader\" runs with the process's own rights")) << log.Text();
 }
 
 }  // namespace

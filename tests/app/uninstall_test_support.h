@@ -1,16 +1,18 @@
 #pragma once
 // Helpers of the uninstall tests: the worker's failure messages, the stand-in reader's record
 // and the report it received, observable unpin verbs, environment settings for child programs,
-// waiting for programs.
+// waiting for programs, the rights each step of a run logged.
 #include <windows.h>
 #include <shlwapi.h>
 #include <tlhelp32.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "build_config.h"
+#include "tests/support/debug_capture.h"
 #include "tests/support/decode64.h"
 #include "tests/support/test_env.h"
 
@@ -273,5 +275,55 @@ private:
     }
     PROCESS_INFORMATION m_info{};
 };
+
+// The rights of each step, from the run's "Step "<name>" runs with <rights>" lines (those
+// from the first'th line on).
+inline std::map<std::string, std::string> StepRightsOf(const ChildDebugCapture& log, size_t first = 0)
+{
+    std::map<std::string, std::string> steps;
+    const std::string head = "Step \"";
+    std::vector<std::string> lines = log.Lines();
+    for (size_t i = first; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        size_t at = line.find(head);
+        if (at == std::string::npos) continue;
+        size_t nameEnd = line.find("\" runs with ", at + head.size());
+        if (nameEnd == std::string::npos) continue;
+        std::string rights = line.substr(nameEnd + 12);
+        while (!rights.empty() && (rights.back() == '\n' || rights.back() == '\r')) rights.pop_back();
+        steps[line.substr(at + head.size(), nameEnd - at - head.size())] = rights;
+    }
+    return steps;
+}
+
+inline const char* const kDesktopUser = "the desktop user's rights";
+inline const char* const kProcess = "the process's own rights";
+
+// The rule on every road: the reader, the user's token, registry entries, shortcuts, classes
+// and places with the desktop user's rights; machine-wide ones with the process's; the
+// installation folder with the process's only where only administrators can change it.
+inline std::map<std::string, std::string> ExpectedStepRights(bool installationWithProcessRights)
+{
+    return {
+        {"report token", kDesktopUser},
+        {"reader", kDesktopUser},
+        {"uninstall entries (machine)", kProcess},
+        {"uninstall entries (user)", kDesktopUser},
+        {"user's shortcuts", kDesktopUser},
+        {"all users' start menu", kProcess},
+        {"file associations (machine)", kProcess},
+        {"file associations (user)", kDesktopUser},
+        {"installation", installationWithProcessRights ? kProcess : kDesktopUser},
+        {"cache", kDesktopUser},
+        {"browser data", kDesktopUser},
+    };
+}
+
+inline std::string DescribeStepRights(const std::map<std::string, std::string>& steps)
+{
+    std::string text;
+    for (const auto& [step, rights] : steps) text += "  " + step + ": " + rights + "\n";
+    return text;
+}
 
 }  // namespace uninstall_test

@@ -123,10 +123,11 @@ TEST_F(Wow64ViewTest, EntriesOfA32BitInstallerAreFoundAndRemovedInTheWow6432Node
     EXPECT_TRUE(KeyExists(kProductKey, KEY_WOW64_64KEY));
 }
 
-TEST_F(Wow64ViewTest, AnEntryOnlyInThe64BitViewIsReadOnTheSecondAttemptAndLeftInPlace)
+TEST_F(Wow64ViewTest, AnEntryOnlyInThe64BitViewIsReadOnTheSecondAttemptAndRemovedThere)
 {
     REQUIRE_WOW64();
     SetString(kUninstallKey, L"InstallLocation", m_install.path(), KEY_WOW64_64KEY);
+    SetString(kProductKey + L"\\Settings", L"Language", L"en", KEY_WOW64_64KEY);
     ASSERT_FALSE(KeyExists(kUninstallKey, KEY_WOW64_32KEY));
 
     // The read finds it only through the retry in the 64-bit view.
@@ -136,11 +137,11 @@ TEST_F(Wow64ViewTest, AnEntryOnlyInThe64BitViewIsReadOnTheSecondAttemptAndLeftIn
     g_app.installDir = nullptr;
     EXPECT_EQ(Owned(FindInstallDir()), m_install.path());
 
-    // Removal works on the program's own view: nothing there is success, and the 64-bit
-    // entry, which a 32-bit installer never writes, stays.
+    // Removal goes to the view where the entry was found, with its product key.
     g_app.installDir = WStrDup(m_install.path().c_str());
     EXPECT_TRUE(RemoveUninstallKeys(HKEY_LOCAL_MACHINE));
-    EXPECT_TRUE(KeyExists(kUninstallKey, KEY_WOW64_64KEY));
+    EXPECT_FALSE(KeyExists(kUninstallKey, KEY_WOW64_64KEY));
+    EXPECT_FALSE(KeyExists(kProductKey, KEY_WOW64_64KEY));
 }
 
 TEST_F(Wow64ViewTest, TheOwnViewWinsAndAMissingValueIsLookedForInThe64BitView)

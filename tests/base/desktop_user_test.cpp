@@ -121,9 +121,11 @@ TEST(DesktopUserIdentity, ThisSystemsAnswersAreComputedOnceForAllThreads)
         EXPECT_EQ(admins[0], admins[i]);
     }
     EXPECT_EQ(ProcessSid(), sids[0]);
-    // Wine: NetUserGetInfo reports the session user as a guest.
+    // Wine: NetUserGetInfo reports the session user as a guest, but whose rights apply is told
+    // by the accounts' SIDs, and the desktop user is the process's own account.
     EXPECT_FALSE(admins[0]);
-    EXPECT_TRUE(ShouldActAsDesktopUser(false));
+    EXPECT_FALSE(IsDesktopUserAnotherAccount());
+    EXPECT_FALSE(ShouldActAsDesktopUser(false));
     EXPECT_TRUE(ShouldActAsDesktopUser(true));
 }
 
@@ -200,7 +202,7 @@ TEST(DesktopUserScopeTest, ImpersonatesForItsLifetimeOnly)
     if (!WaitForTaskbar()) GTEST_SKIP() << "no taskbar window without a display";
     ASSERT_FALSE(ThreadHasToken());
     {
-        DesktopUserScope scope(false);  // Wine: guest at the desktop, so this acts
+        DesktopUserScope scope(true);
         EXPECT_TRUE(scope.active());
         EXPECT_TRUE(ThreadHasToken());
         // Other threads are untouched.
@@ -293,4 +295,25 @@ TEST(DesktopUserScopeTest, NeverOnVista)
     DesktopUserScope scope(true);
     EXPECT_FALSE(scope.active());
     EXPECT_FALSE(ThreadHasToken());
+}
+
+TEST(DesktopUserIdentity, AnotherAccountIsToldBySidsNotByTheAccountDatabase)
+{
+    // A domain or Entra ID account is missing from the local account database: the look-up
+    // fails for it, and it must not be taken for an administrator, nor asked at all.
+    LoadOptionalFunctions();
+    g_optional.NetUserGetInfo = FakeNetUserGetInfo;
+    g_optional.NetApiBufferFree = FakeNetApiBufferFree;
+    g_netStatus = NERR_UserNotFound;
+    g_netCalls = 0;
+    bool taskbar = WaitForTaskbar() != nullptr;
+    UniqueWStr desktopUser(GetDesktopUserSid());
+    EXPECT_EQ(taskbar, desktopUser != nullptr);
+    if (desktopUser) {
+        EXPECT_EQ(ProcessSid(), std::wstring(desktopUser.get()));  // Wine: one account
+    }
+    EXPECT_FALSE(IsDesktopUserAnotherAccount());
+    EXPECT_FALSE(ShouldActAsDesktopUser(false));
+    EXPECT_TRUE(ShouldActAsDesktopUser(true));
+    EXPECT_EQ(0u, g_netCalls);
 }

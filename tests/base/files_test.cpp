@@ -316,7 +316,7 @@ TEST_F(TreeTest, NeverFollowsALinkOutOfTheTree)
     }
 }
 
-TEST_F(FilesTest, EntryPathsBeyondTheWalkBufferAreSkippedNotCut)
+TEST_F(FilesTest, LongPathsAreDeletedWholeNeverCut)
 {
     // A folder whose entries need about 1024 units: a kept file whose path takes exactly 1023
     // units, and a longer name that, cut to 1023 units, would name the kept file.
@@ -338,22 +338,72 @@ TEST_F(FilesTest, EntryPathsBeyondTheWalkBufferAreSkippedNotCut)
 
     WStrList keep;
     keep.Append(WStrDup(L".xdm"));
-    DebugCapture log;
     int kept = 0;
     EXPECT_TRUE(DeleteTreeKeeping(folder.c_str(), &keep, &kept));
     EXPECT_EQ(1, kept);
     EXPECT_EQ("kept", ReadTextFile(L"\\\\?\\" + folder + L"\\" + keptName));
-    EXPECT_EQ("long", ReadTextFile(L"\\\\?\\" + folder + L"\\" + longName));
-    EXPECT_EQ("inside", ReadTextFile(L"\\\\?\\" + folder + L"\\" + longFolder + L"\\x.txt"));
+    EXPECT_FALSE(PathExistsW(L"\\\\?\\" + folder + L"\\" + longName));
+    EXPECT_FALSE(PathExistsW(L"\\\\?\\" + folder + L"\\" + longFolder));
     EXPECT_FALSE(PathExistsW(L"\\\\?\\" + folder + L"\\short.txt"));
-    EXPECT_TRUE(log.Contains("Skipped")) << log.Text();
 
-    // A folder too long even for its listing pattern cannot be listed.
+    // A folder longer than any fixed buffer, named without the "\\?\" form, goes whole.
     std::wstring tooDeep = folder + L"\\" + std::wstring(1020 - folder.size(), L'x');
     ASSERT_TRUE(MakeDir(L"\\\\?\\" + tooDeep));
+    ASSERT_TRUE(WriteTextFile(L"\\\\?\\" + tooDeep + L"\\" + std::wstring(200, L'y') + L".txt", "deep"));
     kept = 0;
-    EXPECT_FALSE(DeleteTreeKeeping(tooDeep.c_str(), nullptr, &kept));
-    EXPECT_TRUE(PathExistsW(L"\\\\?\\" + tooDeep));
+    EXPECT_TRUE(DeleteTreeKeeping(tooDeep.c_str(), nullptr, &kept));
+    EXPECT_FALSE(PathExistsW(L"\\\\?\\" + tooDeep));
 
     RemoveTree(L"\\\\?\\" + dir.path() + L"\\" + std::wstring(200, L'd'));
+}
+
+// Names the system would rewrite in a plain path: each entry goes by its own "\\?\" path, so
+// a trailing dot or blank names only itself and reserved device names are files like others.
+TEST_F(FilesTest, NamesGoExactlyAsListed)
+{
+    std::wstring root = L"\\\\?\\" + dir / L"names";
+    ASSERT_TRUE(MakeDir(root));
+    struct Case {
+        const wchar_t* name;
+        bool kept;
+    } cases[] = {
+        {L"book.xdm", true},   {L"book.xdm.", false}, {L"atlas.dtoc", true}, {L"atlas.dtoc ", false},
+        {L"CON", false},       {L"AUX.txt", false},   {L"nul", false},       {L"COM1.xdm", true},
+        {L"page.XDM", false},
+    };
+    for (const Case& c : cases) ASSERT_TRUE(WriteTextFile(root + L"\\" + c.name, Narrow(c.name))) << Narrow(c.name);
+    ASSERT_TRUE(MakeDir(root + L"\\LPT1"));
+    ASSERT_TRUE(WriteTextFile(root + L"\\LPT1\\x.txt", "x"));
+
+    WStrList keep;
+    keep.Append(WStrDup(L".xdm"));
+    keep.Append(WStrDup(L".dtoc"));
+    int kept = 0;
+    EXPECT_TRUE(DeleteTreeKeeping((dir / L"names").c_str(), &keep, &kept));
+    EXPECT_EQ(3, kept);
+    for (const Case& c : cases) {
+        if (c.kept)
+            EXPECT_EQ(Narrow(c.name), ReadTextFile(root + L"\\" + c.name)) << Narrow(c.name);
+        else
+            EXPECT_FALSE(PathExistsW(root + L"\\" + c.name)) << Narrow(c.name);
+    }
+    EXPECT_FALSE(PathExistsW(root + L"\\LPT1"));
+    RemoveTree(root);  // by its "\\?\" path: the scratch folder's own removal cannot name COM1.xdm
+}
+
+TEST_F(TreeTest, AFolderThatIsItselfALinkIsNotEntered)
+{
+    if (!HostLinksAvailable()) GTEST_SKIP() << "links are made on Wine's host side";
+    std::wstring link = dir / L"cache link";
+    ScopedHostLink linkToTree(root, link);
+    ASSERT_TRUE(linkToTree.ok());
+    DebugCapture log;
+    int kept = 0;
+    EXPECT_FALSE(DeleteTreeKeeping(link.c_str(), nullptr, &kept));
+    EXPECT_FALSE(DeleteTreeKeeping((link + L"\\").c_str(), nullptr, &kept));
+    EXPECT_EQ(0, kept);
+    EXPECT_TRUE(log.Contains("it is a link")) << log.Text();
+    for (const wchar_t* file : {L"\\a.txt", L"\\keep.xdm", L"\\sub1\\b.dat", L"\\sub3\\hidden"})
+        EXPECT_TRUE(Exists(file)) << Narrow(file);
+    EXPECT_TRUE(IsHostLink(link));
 }

@@ -125,22 +125,25 @@ TEST(RegistryMapping, RewritesOnlyPerUserRequestsWhenTheDesktopUserIsServed)
 
 TEST_F(RegistryTest, RedirectionUnderThisSystemsOwnAnswers)
 {
-    // Wine: an elevated administrator process whose session user is a guest, so per-user
-    // requests go to the process account's hive, which here is the same hive as HKCU.
+    // Per-user requests go to the desktop user's own hive when that user is another account
+    // than the process's. Wine: one account, so HKCU is that hive and nothing is rewritten,
+    // although the account database calls the session user a guest.
     ASSERT_NE(nullptr, GetProcessUserSid());
-    bool act = ShouldActAsDesktopUser(false);
+    bool another = IsDesktopUserAnotherAccount();
+    UniqueWStr desktopUser(GetDesktopUserSid());
     HKEY root = HKEY_CURRENT_USER;
     wchar_t* subKey = _wcsdup(L"Software\\Classes");
     RegMapCurrentUser(&root, &subKey);
     std::wstring mapped = Owned(subKey);
-    if (act) {
+    if (another) {
         EXPECT_EQ(HKEY_USERS, root);
-        EXPECT_EQ(std::wstring(GetProcessUserSid()) + L"\\Software\\Classes", mapped);
+        EXPECT_EQ(std::wstring(desktopUser.get()) + L"\\Software\\Classes", mapped);
     } else {
         EXPECT_EQ(HKEY_CURRENT_USER, root);
         EXPECT_EQ(L"Software\\Classes", mapped);
     }
-    EXPECT_TRUE(act) << "Wine's session user is a guest: expected the desktop user to be served";
+    EXPECT_FALSE(another) << "Wine runs every program as one account";
+    EXPECT_FALSE(IsSessionUserAdmin()) << "Wine's account database calls the session user a guest";
 
     // Whatever the decision, writes, reads and removals meet in the same place.
     ASSERT_TRUE(RegWriteDefaultString(HKEY_CURRENT_USER, key.c_str(), L"mapped"));

@@ -3,6 +3,7 @@
 // It appends what it was started with to a record file, so a test can check the exact command
 // line the uninstaller built (and decode the report it carries):
 //   LUMORA_STANDIN_RECORD  file to append to (UTF-8); without it nothing is recorded
+//   LUMORA_STANDIN_RECORD_CWD  when set, also record "cwd=<working folder>" after the command line
 //   LUMORA_STANDIN_LINGER_MS  stay this long before ending (shows whether the starter waited)
 //   LUMORA_STANDIN_PROBE  a path; after lingering, record whether it still exists
 // Started with the single argument --stay it keeps running until it is ended from outside
@@ -50,6 +51,11 @@ int wmain(int argc, wchar_t** argv)
         for (;;) Sleep(1000);
     }
     Record(L"cmdline=" + std::wstring(GetCommandLineW()));
+    if (!Env(L"LUMORA_STANDIN_RECORD_CWD").empty()) {
+        wchar_t folder[MAX_PATH];
+        DWORD units = GetCurrentDirectoryW(MAX_PATH, folder);
+        Record(L"cwd=" + std::wstring(folder, units < MAX_PATH ? units : 0));
+    }
     std::wstring linger = Env(L"LUMORA_STANDIN_LINGER_MS");
     if (!linger.empty()) Sleep(wcstoul(linger.c_str(), nullptr, 10));
     std::wstring probe = Env(L"LUMORA_STANDIN_PROBE");

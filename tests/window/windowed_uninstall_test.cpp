@@ -96,6 +96,8 @@ TEST_F(WindowedUninstallTest, TickedReasonsKeptCacheRingFinishedPageAndClosesByI
     auto& layout = LayOut(options);
     StandInRecord record(L"C:\\lumora-scratch-reader.txt");
     EnvScope linger(L"LUMORA_STANDIN_LINGER_MS", L"1500");  // the report step lasts long enough to watch the ring
+    ChildDebugCapture log;
+    ASSERT_TRUE(log.Ok());
 
     MainWindow window = Start(layout.InstallDir());
     ASSERT_TRUE(window.hwnd());
@@ -130,6 +132,11 @@ TEST_F(WindowedUninstallTest, TickedReasonsKeptCacheRingFinishedPageAndClosesByI
     EXPECT_EQ(DecodeReportCommandLine(lines[0], Utf8(layout.InstalledReader())),
               "act=remove&token=tok-5f3a9c&reason=2,4,&version=2.12.71");
     EXPECT_TRUE(layout.Mismatches().empty()) << Joined(layout.Mismatches());
+    // The windowed road keeps the rule of the silent ones (tests/app/user_writable_places_test.cpp);
+    // the cache is kept, so its step does not run.
+    auto expected = ExpectedStepRights(false);
+    expected.erase("cache");
+    EXPECT_EQ(expected, StepRightsOf(log)) << DescribeStepRights(StepRightsOf(log));
 }
 
 // Closing the window from the feedback page, whichever way, ends the program and removes nothing.

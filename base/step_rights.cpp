@@ -1,0 +1,19 @@
+#include "base/step_rights.h"
+
+#include "base/debug_log.h"
+
+const wchar_t* StepRightsText(StepRights rights)
+{
+    switch (rights) {
+    case StepRights::DesktopUser: return L"the desktop user's rights";
+    case StepRights::Process: return L"the process's own rights";
+    case StepRights::UnelevatedProcess: return L"the process's rights without administrators";
+    case StepRights::NotRun: return L"no rights: it is left out";
+    }
+    return L"unknown rights";
+}
+
+void NoteStepRights(const wchar_t* step, StepRights rights)
+{
+    DebugLog(L"Step \"%s\" runs with %s", step, StepRightsText(rights));
+}

@@ -1,0 +1,281 @@
+// The shipped Uninstaller.exe (elevated, as it always runs) over a sample installation whose
+// per-user places a program of the desktop user has prepared: what that user's programs can
+// write must not steer the uninstall into deleting anything else. And, since Wine runs every
+// program as one account, the rights each step ran with, from the run's own log lines.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <map>
+#include <memory>
+#include <vector>
+#include <string>
+
+#include "tests/app/uninstall_test_support.h"
+#include "tests/support/admin_only_drive.h"
+#include "tests/support/debug_capture.h"
+#include "tests/support/host_links.h"
+#include "tests/support/sample_installation.h"
+#include "tests/support/test_env.h"
+
+using namespace uninstall_test;
+
+namespace {
+
+std::wstring Extended(const std::wstring& path) { return L"\\\\?\\" + path; }
+
+bool WriteExact(const std::wstring& path, const std::string& text) { return WriteTextFile(Extended(path), text); }
+
+bool KeyExists64(const std::wstring& path)
+{
+    HKEY key;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, &key) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return true;
+}
+
+void DeleteKey64(const std::wstring& path)
+{
+    HKEY key;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY, &key) != ERROR_SUCCESS)
+        return;
+    RegDeleteTreeW(key, nullptr);
+    RegCloseKey(key);
+    RegDeleteKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), KEY_WOW64_64KEY, 0);
+}
+
+bool SetString64(const std::wstring& path, const wchar_t* name, const std::wstring& value)
+{
+    HKEY key;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY, nullptr,
+                        &key, nullptr) != ERROR_SUCCESS)
+        return false;
+    LSTATUS status = RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                                    static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+    return status == ERROR_SUCCESS;
+}
+
+// Wine's explorer makes the taskbar a moment after a program first asks for the desktop
+// window; without a display there is none, and no desktop user to take rights from.
+bool WaitForTaskbar()
+{
+    GetDesktopWindow();
+    for (int waited = 0; waited < 5000; waited += 50) {
+        if (FindWindowW(L"Shell_TrayWnd", nullptr)) return true;
+        Sleep(50);
+    }
+    return false;
+}
+
+std::wstring TemporaryCopyPath()
+{
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    return std::wstring(temp) + L"orv~inst.exe";
+}
+
+class UserWritablePlacesTest : public testing::Test {
+protected:
+    void TearDown() override
+    {
+        if (m_layout) m_layout->Clean();
+        for (const wchar_t* key : {sample::kUninstallKey, L"Software\\Lumora"}) DeleteKey64(key);
+        DeleteFileW(TemporaryCopyPath().c_str());
+    }
+
+    sample::SampleInstallation& LayOut(sample::Options options)
+    {
+        options.readerSource = TestBinPath(L"Lumora.exe");
+        options.uninstallerSource = TestBinPath(L"Uninstaller.exe");
+        m_layout = std::make_unique<sample::SampleInstallation>(options);
+        std::wstring error;
+        EXPECT_TRUE(m_layout->LayOut(&error)) << Utf8(error);
+        return *m_layout;
+    }
+
+    // The staged Uninstaller.exe started elsewhere, silent, with /d and the folder (or without).
+    ProcessResult RunSilent(const std::wstring& installDir)
+    {
+        std::wstring line = L"\"" + TestBinPath(L"Uninstaller.exe") + L"\" /s";
+        if (!installDir.empty()) line += L" /d \"" + installDir + L"\"";
+        return RunCommand(line, 120000, TestBinDir());
+    }
+
+    std::unique_ptr<sample::SampleInstallation> m_layout;
+};
+
+TEST_F(UserWritablePlacesTest, TopFoldersThatAreLinksAreNotEntered)
+{
+    if (!HostLinksAvailable()) GTEST_SKIP() << "links are made on Wine's host side";
+    auto& layout = LayOut({});
+    // Someone else's folders, with files and a subfolder each.
+    ScratchDir elsewhere(L"elsewhere");
+    for (const wchar_t* target : {L"cache target", L"browser target"}) {
+        ASSERT_TRUE(CreateDirectoryW((elsewhere / target).c_str(), nullptr));
+        ASSERT_TRUE(CreateDirectoryW((elsewhere / target + L"\\inner").c_str(), nullptr));
+        ASSERT_TRUE(WriteTextFile(elsewhere / target + L"\\precious.txt", "precious"));
+        ASSERT_TRUE(WriteTextFile(elsewhere / target + L"\\inner\\also.txt", "also"));
+    }
+    // The cache and the browser data folder are links to them.
+    RemoveTree(layout.CacheDir());
+    RemoveTree(layout.BrowserDataDir());
+    ScopedHostLink cache(elsewhere / L"cache target", layout.CacheDir());
+    ScopedHostLink browser(elsewhere / L"browser target", layout.BrowserDataDir());
+    ASSERT_TRUE(cache.ok());
+    ASSERT_TRUE(browser.ok());
+    ChildDebugCapture log;
+    ASSERT_TRUE(log.Ok());
+
+    ProcessResult run = RunSilent(layout.InstallDir());
+
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(1u, run.exitCode);
+    for (const wchar_t* target : {L"cache target", L"browser target"}) {
+        SCOPED_TRACE(Utf8(target));
+        EXPECT_EQ("precious", ReadTextFile(elsewhere / target + L"\\precious.txt"));
+        EXPECT_EQ("also", ReadTextFile(elsewhere / target + L"\\inner\\also.txt"));
+    }
+    EXPECT_TRUE(IsHostLink(layout.CacheDir())) << "the link itself stays";
+    EXPECT_TRUE(IsHostLink(layout.BrowserDataDir()));
+    EXPECT_TRUE(log.Contains("it is a link")) << log.Text();
+    EXPECT_FALSE(PathExistsW(layout.InstalledReader())) << "the rest of the uninstall goes on";
+}
+
+TEST_F(UserWritablePlacesTest, NamesTheSystemWouldRewriteGoOnlyThemselves)
+{
+    auto& layout = LayOut({});
+    const std::wstring cache = layout.CacheDir();
+    // Beside the kept documents: the same names with a trailing dot or blank, which a plain
+    // path strips to the kept document's name; reserved device names; a path past 260 units
+    // and one past 1024.
+    struct Entry {
+        std::wstring relative;
+        const char* content;
+        bool stays;
+    };
+    std::wstring deep = L"deep";
+    while (deep.size() < 1100) deep += L"\\" + std::wstring(120, L'p');
+    std::vector<Entry> entries = {
+        {L"book.xdm", "kept", true},      {L"book.xdm.", "dot", false},     {L"atlas.dtoc", "kept atlas", true},
+        {L"atlas.dtoc ", "blank", false}, {L"CON", "device name", false},   {L"AUX.txt", "device name", false},
+        {L"docs\\NUL", "device name", false},
+        {L"long\\" + std::wstring(140, L'a') + L"\\" + std::wstring(140, L'b') + L".txt", "past 260", false},
+        {deep + L"\\page.tmp", "past 1024", false},
+    };
+    for (const Entry& entry : entries) {
+        std::wstring path = cache + L"\\" + entry.relative;
+        for (size_t at = cache.size() + 1; (at = path.find(L'\\', at)) != std::wstring::npos; ++at)
+            CreateDirectoryW(Extended(path.substr(0, at)).c_str(), nullptr);
+        ASSERT_TRUE(WriteExact(path, entry.content)) << Utf8(entry.relative.substr(0, 40));
+    }
+    ASSERT_GT(cache.size() + 1 + entries.back().relative.size(), 1024u);
+
+    ProcessResult run = RunSilent(layout.InstallDir());
+
+    ASSERT_TRUE(run.finished);
+    for (const Entry& entry : entries) {
+        std::wstring path = cache + L"\\" + entry.relative;
+        SCOPED_TRACE(Utf8(entry.relative.substr(0, 40)));
+        if (entry.stays)
+            EXPECT_EQ(entry.content, ReadTextFile(Extended(path)));
+        else
+            EXPECT_FALSE(PathExistsW(Extended(path)));
+    }
+    EXPECT_FALSE(PathExistsW(Extended(cache + L"\\long")));
+    EXPECT_FALSE(PathExistsW(Extended(cache + L"\\deep")));
+    EXPECT_TRUE(m_layout->Mismatches().empty()) << Joined(m_layout->Mismatches());
+}
+
+TEST_F(UserWritablePlacesTest, EntriesInThe64BitViewAreRemovedThere)
+{
+    BOOL wow64 = FALSE;
+    if (!IsWow64Process(GetCurrentProcess(), &wow64) || !wow64)
+        GTEST_SKIP() << "only a 32-bit program on 64-bit Windows has two registry views";
+    auto& layout = LayOut({});
+    // The machine-wide entry and product key live in the 64-bit view only; a neighbour there
+    // whose name merely begins alike stays.
+    for (const wchar_t* key : {sample::kUninstallKey, L"Software\\Lumora"}) SHDeleteKeyW(HKEY_LOCAL_MACHINE, key);
+    ASSERT_TRUE(SetString64(sample::kUninstallKey, L"InstallLocation", layout.InstallDir()));
+    ASSERT_TRUE(SetString64(L"Software\\Lumora\\Settings", L"Language", L"cn"));
+    ASSERT_TRUE(SetString64(L"Software\\LumoraSync64", L"Account", L"someone"));
+
+    ProcessResult run = RunSilent(layout.InstallDir());
+
+    ASSERT_TRUE(run.finished);
+    EXPECT_FALSE(KeyExists64(sample::kUninstallKey));
+    EXPECT_FALSE(KeyExists64(L"Software\\Lumora"));
+    EXPECT_TRUE(KeyExists64(L"Software\\LumoraSync64"));
+    DeleteKey64(L"Software\\LumoraSync64");
+}
+
+// Every road: silent with /d, silent without /d (the folder from the uninstall entries), and
+// started from the installation folder (the temporary copy runs with /d). The windowed road is
+// in tests/window/windowed_uninstall_test.cpp.
+TEST_F(UserWritablePlacesTest, EachStepRunsWithTheRightsTheRuleGivesIt)
+{
+    if (!WaitForTaskbar()) GTEST_SKIP() << "no desktop user without a display";
+    struct Road {
+        const char* name;
+        bool relaunch;
+        bool withFolder;
+    } roads[] = {{"silent with /d", false, true}, {"silent without /d", false, false}, {"relaunched", true, false}};
+    ChildDebugCapture log;
+    ASSERT_TRUE(log.Ok());
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        auto& layout = LayOut({});
+        size_t first = log.Lines().size();
+        if (road.relaunch) {
+            RunCommand(L"\"" + layout.InstalledUninstaller() + L"\" /s", 120000, layout.InstallDir());
+            WaitForProcessesNamed(L"orv~inst.exe", 120000);
+        } else {
+            RunSilent(road.withFolder ? layout.InstallDir() : L"");
+        }
+        // The installation lies on C:, whose root the prefix's user owns: that user's rights.
+        EXPECT_EQ(ExpectedStepRights(false), StepRightsOf(log, first)) << DescribeStepRights(StepRightsOf(log, first));
+        EXPECT_FALSE(PathExistsW(layout.InstalledReader()));
+    }
+}
+
+// Program Files on Windows: only administrators may change the folder and its path. There the
+// process's own rights remove the installation, unless only the desktop user's own uninstall
+// entry named the folder: a value every program of that user can write.
+TEST_F(UserWritablePlacesTest, TheInstallationFolderGetsTheProcessRightsOnlyWhereOnlyAdministratorsCanChangeIt)
+{
+    if (!WaitForTaskbar()) GTEST_SKIP() << "no desktop user without a display";
+    if (!HostLinksAvailable()) GTEST_SKIP() << "the drive is made on Wine's host side";
+    AdministratorsOnlyDrive drive;
+    ASSERT_TRUE(drive.ok());
+    ASSERT_TRUE(drive.MakeFolder(L"Programs", true));
+    struct Case {
+        const char* name;
+        bool machineEntryNamesIt;  // else only the per-user entry does
+        bool withFolder;
+        bool processRights;
+    } cases[] = {
+        {"with /d", true, true, true},
+        {"found through both entries", true, false, true},
+        {"named only by the user's entry", false, false, false},
+    };
+    ChildDebugCapture log;
+    ASSERT_TRUE(log.Ok());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sample::Options options;
+        options.installDir = drive.root() + L"Programs\\Lumora Reader";
+        options.machineEntryOfOtherInstallation = !c.machineEntryNamesIt;
+        auto& layout = LayOut(options);
+        ASSERT_EQ(0, RunHostShell(L"chown -R nobody:nogroup " + ShellQuoted(drive.HostPath(L"Programs/Lumora Reader"))));
+        size_t first = log.Lines().size();
+
+        RunSilent(c.withFolder ? layout.InstallDir() : L"");
+
+        std::map<std::string, std::string> steps = StepRightsOf(log, first);
+        EXPECT_EQ(c.processRights ? kProcess : kDesktopUser, steps["installation"]) << DescribeStepRights(steps);
+        EXPECT_FALSE(PathExistsW(layout.InstalledReader())) << "Wine's one account may delete either way";
+        m_layout->Clean();
+    }
+}
+
+}  // namespace

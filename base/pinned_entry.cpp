@@ -18,6 +18,14 @@ std::wstring ChildPath(const std::wstring& parent, const std::wstring& name)
     return parent.back() == L'\\' ? parent + name : parent + L'\\' + name;
 }
 
+// False when the volume of the open file has no reparse points (no links can exist on it).
+bool SupportsLinks(HANDLE file)
+{
+    DWORD flags = 0;
+    if (!GetVolumeInformationByHandleW(file, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0)) return true;
+    return (flags & FILE_SUPPORTS_REPARSE_POINTS) != 0;
+}
+
 // Logs why an entry stays, with the system's error when there is one, and leaves that error as
 // the thread's last error for callers that report item by item.
 void LogLeft(const wchar_t* why, const std::wstring& path, DWORD error)
@@ -44,9 +52,11 @@ EntryOutcome OpenListed(const std::wstring& path, DWORD parentVolume, const List
         LogLeft(L"it cannot be examined", path, GetLastError());
         return EntryOutcome::Failed;
     }
-    bool same = info->dwVolumeSerialNumber == parentVolume &&
-                info->nFileIndexHigh == static_cast<DWORD>(entry.fileId.HighPart) &&
-                info->nFileIndexLow == entry.fileId.LowPart &&
+    bool sameId = info->nFileIndexHigh == static_cast<DWORD>(entry.fileId.HighPart) &&
+                  info->nFileIndexLow == entry.fileId.LowPart;
+    // A file system without file ids (FAT) lists 0; it has no links either.
+    if (!sameId && entry.fileId.QuadPart == 0) sameId = !SupportsLinks(handle.get());
+    bool same = info->dwVolumeSerialNumber == parentVolume && sameId &&
                 IsFolder(info->dwFileAttributes) == IsFolder(entry.attributes) &&
                 IsLink(info->dwFileAttributes) == IsLink(entry.attributes);
     if (!same) {

@@ -63,14 +63,16 @@ TEST_F(InstallLocationTest, FindInstallDirPrefersTheUsersEntryAndFallsBackToOwnF
         const char* name;
         std::wstring user, machine;  // empty: no value
         std::wstring expected;
+        bool fromUserValue;  // only the per-user value, which any program of the user writes, names it
     } cases[] = {
-        {"per-user entry wins", userDir.path(), machineDir.path(), userDir.path()},
-        {"machine-wide entry alone", L"", machineDir.path(), machineDir.path()},
-        {"entry naming the reader means its folder", userDir / L"Lumora.exe", L"", userDir.path()},
-        {"entry naming an .EXE in upper case", userDir / L"LUMORA.EXE", L"", userDir.path()},
-        {"folder that no longer exists", userDir / L"gone", machineDir.path(), own},
-        {"empty per-user value does not fall back to the machine-wide one", L"\x01", machineDir.path(), own},
-        {"no entry at all", L"", L"", own},
+        {"per-user entry wins", userDir.path(), machineDir.path(), userDir.path(), true},
+        {"both entries name it", userDir.path(), userDir / L"Lumora.exe", userDir.path(), false},
+        {"machine-wide entry alone", L"", machineDir.path(), machineDir.path(), false},
+        {"entry naming the reader means its folder", userDir / L"Lumora.exe", L"", userDir.path(), true},
+        {"entry naming an .EXE in upper case", userDir / L"LUMORA.EXE", L"", userDir.path(), true},
+        {"folder that no longer exists", userDir / L"gone", machineDir.path(), own, false},
+        {"empty per-user value does not fall back to the machine-wide one", L"\x01", machineDir.path(), own, false},
+        {"no entry at all", L"", L"", own, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -80,9 +82,11 @@ TEST_F(InstallLocationTest, FindInstallDirPrefersTheUsersEntryAndFallsBackToOwnF
         else if (!c.user.empty())
             SetLocation(HKEY_CURRENT_USER, c.user);
         if (!c.machine.empty()) SetLocation(HKEY_LOCAL_MACHINE, c.machine);
-        UniqueWStr found(FindInstallDir());
+        bool fromUserValue = !c.fromUserValue;
+        UniqueWStr found(FindInstallDir(&fromUserValue));
         ASSERT_TRUE(found);
         EXPECT_EQ(std::wstring(found.get()), c.expected);
+        EXPECT_EQ(c.fromUserValue, fromUserValue);
     }
 }
 

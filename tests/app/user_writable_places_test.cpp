@@ -89,6 +89,9 @@ protected:
         options.readerSource = TestBinPath(L"Lumora.exe");
         options.uninstallerSource = TestBinPath(L"Uninstaller.exe");
         m_layout = std::make_unique<sample::SampleInstallation>(options);
+        // A run that was ended half-way may have left its links in place of these folders.
+        for (const std::wstring& folder : {m_layout->CacheDir(), m_layout->BrowserDataDir()})
+            if (HostLinksAvailable() && IsHostLink(folder)) RemoveHostLink(folder);
         std::wstring error;
         EXPECT_TRUE(m_layout->LayOut(&error)) << Utf8(error);
         return *m_layout;

@@ -122,42 +122,57 @@ namespace {
 
 // With /wait this process lives until the copy has finished, and its own file would keep the
 // installation folder. A running program's file cannot be deleted, but it can be moved within
-// its volume: it goes beside the copy, to be deleted at the next restart as the copy is.
-// Empty when it stays where it is (another volume, for example); the copy then deals with it.
-UniqueWStr MoveOwnFileOut(const wchar_t* tempDir)
+// its volume: it goes beside the copy, to be deleted at the next restart as the copy is. The
+// temporary folder is the desktop user's to change, so the file is held from before the move
+// until it goes back: a handle that lets nobody else rename, replace or write it, through which
+// both moves are made. What may go back into the installation folder is then this very file,
+// never one put in its place.
+struct ParkedOwnFile {
+    UniqueFile file;
+    UniqueWStr path;
+};
+
+// Empty when the file stays where it is (another volume, for example); the copy then deals
+// with it.
+ParkedOwnFile MoveOwnFileOut(const wchar_t* tempDir)
 {
-    UniqueWStr ownPath(WStrDup(OwnExePath()));
-    UniqueWStr parked(PathJoin(tempDir, kWaitingUninstallerName));
-    if (!ownPath || !parked) return {};
-    if (!MoveFileExW(ownPath.get(), parked.get(), MOVEFILE_REPLACE_EXISTING)) {
-        DebugLog(L"The running %s cannot be moved out of the installation folder (error %lu)", ownPath.get(),
+    ParkedOwnFile parked;
+    parked.file.reset(CreateFileW(OwnExePath(), DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, 0, nullptr));
+    parked.path.reset(PathJoin(tempDir, kWaitingUninstallerName));
+    if (!parked.file || !parked.path) {
+        DebugLog(L"The running %s cannot be held to move it out of the installation folder (error %lu)",
+                 OwnExePath(), GetLastError());
+        return {};
+    }
+    if (!RenameOpenFile(parked.file.get(), parked.path.get(), true)) {
+        DebugLog(L"The running %s cannot be moved out of the installation folder (error %lu)", OwnExePath(),
                  GetLastError());
         return {};
     }
-    DebugLog(L"Moved the running %s to %s while it waits for the temporary copy", ownPath.get(), parked.get());
+    DebugLog(L"Moved the running %s to %s while it waits for the temporary copy", OwnExePath(), parked.path.get());
     return parked;
 }
 
-// Puts the moved file back: no copy started (the run then goes on in place), or the copy
-// removed nothing.
-void MoveOwnFileBack(const wchar_t* parked)
+// Puts the held file back and lets it go: no copy started (the run then goes on in place), or
+// the copy removed nothing.
+void MoveOwnFileBack(ParkedOwnFile& parked)
 {
-    if (MoveFileExW(parked, OwnExePath(), 0))
-        DebugLog(L"Moved %s back to %s", parked, OwnExePath());
+    if (RenameOpenFile(parked.file.get(), OwnExePath(), false))
+        DebugLog(L"Moved %s back to %s", parked.path.get(), OwnExePath());
     else
-        DebugLog(L"%s cannot be moved back to %s (error %lu)", parked, OwnExePath(), GetLastError());
+        DebugLog(L"%s cannot be moved back to %s (error %lu)", parked.path.get(), OwnExePath(), GetLastError());
+    parked = {};
 }
 
-// This process's own file while it waits beside the copy (/wait), or null.
-UniqueWStr g_parkedOwnFile;
+// This process's own file while it waits beside the copy (/wait); empty otherwise.
+ParkedOwnFile g_parkedOwnFile;
 
 }  // namespace
 
 void ReturnParkedUninstaller()
 {
-    if (!g_parkedOwnFile) return;
-    MoveOwnFileBack(g_parkedOwnFile.get());
-    g_parkedOwnFile.reset();
+    if (g_parkedOwnFile.file) MoveOwnFileBack(g_parkedOwnFile);
 }
 
 bool RelaunchFromTemp(UniqueHandle* copyProcess)
@@ -185,19 +200,19 @@ bool RelaunchFromTemp(UniqueHandle* copyProcess)
     if (tempDir) SetCurrentDirectoryW(tempDir.get());
     UniqueWStr arguments(BuildRelaunchArguments(fullInstallDir ? fullInstallDir.get() : g_app.installDir, g_app.silent,
                                                 g_app.wait, g_app.logFile));
-    UniqueWStr parked(g_app.wait && tempDir ? MoveOwnFileOut(tempDir.get()) : nullptr);
+    ParkedOwnFile parked = g_app.wait && tempDir ? MoveOwnFileOut(tempDir.get()) : ParkedOwnFile{};
     UniqueHandle process(LaunchProcess(tempPath.get(), arguments.get(), false));
     UniqueWStr started(process ? FormatWStr(L"Started the temporary copy: \"%s\" %s", tempPath.get(), arguments.get())
                                : FormatWStr(L"The temporary copy cannot be started (error %lu): the run goes on in place",
                                             GetLastError()));
     RunLogLine(started.get());
-    if (parked) {
+    if (parked.file) {
         if (process) {
             // Scheduled at once, so that the file goes also when this process is ended early.
-            MoveFileExW(parked.get(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+            MoveFileExW(parked.path.get(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
             g_parkedOwnFile = std::move(parked);
         } else {
-            MoveOwnFileBack(parked.get());
+            MoveOwnFileBack(parked);
         }
     }
     // The copy cannot delete itself; the system does it at the next restart.

@@ -50,20 +50,8 @@ public:
         }
         return true;
     }
-    // Gives the file the target's name. A rename replaces a file or a link at that name as a name:
-    // it never opens or writes what the name pointed to.
-    bool RenameTo(const wchar_t* path)
-    {
-        size_t units = wcslen(path);
-        size_t bytes = sizeof(FILE_RENAME_INFO) + units * sizeof(wchar_t);
-        UniqueHeap<FILE_RENAME_INFO> info(static_cast<FILE_RENAME_INFO*>(calloc(1, bytes)));
-        if (!info) return false;
-        info->ReplaceIfExists = TRUE;
-        info->FileNameLength = static_cast<DWORD>(units * sizeof(wchar_t));
-        wmemcpy(info->FileName, path, units);
-        return SetFileInformationByHandle(m_file.get(), FileRenameInfo, info.get(), static_cast<DWORD>(bytes)) !=
-               FALSE;
-    }
+    // Gives the file the target's name, replacing a file or a link there as a name.
+    bool RenameTo(const wchar_t* path) { return RenameOpenFile(m_file.get(), path, true); }
     HANDLE get() const { return m_file.get(); }
     // Closes the file and leaves it under its new name.
     void CloseAndKeep()
@@ -136,6 +124,18 @@ bool HoldsWrittenFile(HANDLE held, const BY_HANDLE_FILE_INFORMATION& staged, con
     return ReadFile(held, &extra, 1, &read, nullptr) && read == 0;
 }
 }  // namespace
+
+bool RenameOpenFile(HANDLE file, const wchar_t* path, bool replaceExisting)
+{
+    size_t units = wcslen(path);
+    size_t bytes = sizeof(FILE_RENAME_INFO) + units * sizeof(wchar_t);
+    UniqueHeap<FILE_RENAME_INFO> info(static_cast<FILE_RENAME_INFO*>(calloc(1, bytes)));
+    if (!info) return false;
+    info->ReplaceIfExists = replaceExisting;
+    info->FileNameLength = static_cast<DWORD>(units * sizeof(wchar_t));
+    wmemcpy(info->FileName, path, units);
+    return SetFileInformationByHandle(file, FileRenameInfo, info.get(), static_cast<DWORD>(bytes)) != FALSE;
+}
 
 HeldFileSecurity::HeldFileSecurity()
 {

@@ -35,3 +35,8 @@ private:
 // fails. The handle is returned only after checking that the name holds exactly the file and
 // bytes written. Empty after logging why.
 UniqueFile WriteHeldFile(const wchar_t* path, const void* bytes, DWORD size);
+
+// Renames the file behind an open handle (opened with DELETE access) to path. A rename never
+// opens or writes what a name pointed to: with replaceExisting, a file or a link at path is
+// replaced as a name. The handle names the file, so nothing swapped in at its old name moves.
+bool RenameOpenFile(HANDLE file, const wchar_t* path, bool replaceExisting);

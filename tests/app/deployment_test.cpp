@@ -255,6 +255,12 @@ TEST_F(DeploymentTest, WindowClosedWithoutUninstallingGives1602AndNoInstallation
     }
     ASSERT_NE(window, nullptr) << "the copy's window";
     EXPECT_EQ(WaitForSingleObject(info.hProcess, 0), (DWORD)WAIT_TIMEOUT) << "the started program waits for its copy";
+    // Its own file waits in the temporary folder, held: no other program can move it away and put
+    // another file in its place, which would then be moved back into the installation folder.
+    std::wstring parked = TempFolder() + L"orv~wait.exe";
+    EXPECT_NE(GetFileAttributesW(parked.c_str()), INVALID_FILE_ATTRIBUTES) << "the waiting program's file is parked";
+    EXPECT_FALSE(MoveFileExW(parked.c_str(), (parked + L".away").c_str(), 0)) << "the parked file could be moved away";
+    MoveFileExW((parked + L".away").c_str(), parked.c_str(), 0);
     PostMessageW(window, WM_CLOSE, 0, 0);
     DWORD exitCode = 0;
     EXPECT_EQ(WaitForSingleObject(info.hProcess, 60000), (DWORD)WAIT_OBJECT_0);

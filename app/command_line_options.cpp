@@ -40,12 +40,10 @@ void ShowUsageBox()
 {
     // Not translated: the usage text is for administrators scripting the uninstall.
     MessageBoxW(nullptr,
-                L"uninstall.exe [/s][/d <path>][/wait][/log <file>]\n"
+                L"uninstall.exe [/s][/d <path>]\n"
                 L"    \n"
                 L"    /s\tuninstalls Lumora silently (without user interaction).\n"
-                L"    /d\tchanges the directory from where Lumora will be uninstalled.\n"
-                L"    /wait\treturns when the uninstall is over, with its result as the exit code.\n"
-                L"    /log\tappends a record of the uninstall to the file (UTF-8).",
+                L"    /d\tchanges the directory from where Lumora will be uninstalled.",
                 L"Lumora Uninstaller Usage", MB_ICONINFORMATION);
 }
 

@@ -57,11 +57,9 @@ DWORD RunAndCloseUsageBox(const std::wstring& switches, std::wstring* shownText)
 TEST(UsageBox, ShownForEachHelpSwitchAndNothingElseHappens)
 {
     const std::wstring expected =
-        L"uninstall.exe [/s][/d <path>][/wait][/log <file>]\n    \n"
+        L"uninstall.exe [/s][/d <path>]\n    \n"
         L"    /s\tuninstalls Lumora silently (without user interaction).\n"
-        L"    /d\tchanges the directory from where Lumora will be uninstalled.\n"
-        L"    /wait\treturns when the uninstall is over, with its result as the exit code.\n"
-        L"    /log\tappends a record of the uninstall to the file (UTF-8).";
+        L"    /d\tchanges the directory from where Lumora will be uninstalled.";
     for (const wchar_t* switches : {L"/h", L"-HELP", L"/?", L"/s /h"}) {
         SCOPED_TRACE(testing::Message() << "switches " << std::wstring(switches).c_str());
         ScratchDir folder(L"usage");

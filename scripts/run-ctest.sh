@@ -3,7 +3,7 @@
 # slowest tests.  Usage: run-ctest.sh BUILD [ctest args...]
 #   LUMORA_TEST_SLOTS   how many tests run at the same time (default: one more than the cores)
 #
-# A slot is a copy of the prepared prefix (BUILD/wineprefix-N, copied afresh for each run) with
+# A slot is a copy of the prepared prefix (BUILD/wineprefix-N, made afresh for each run) with
 # its own Wine server, kept alive for the whole run (each test process then starts in a tenth of
 # the time), and its own X display (Xvfb). ctest hands each test a slot (every test asks for one,
 # see tests/CMakeLists.txt) and scripts/wine-exec runs the test there: tests that run at the same
@@ -41,20 +41,40 @@ trap 'exit 129' HUP
 # Copied while no Wine server holds the prefix: a server writes the registry out when it ends.
 WINEPREFIX=$prefix "$server" -k 2>/dev/null
 WINEPREFIX=$prefix "$server" -w
+# Each slot starts from a fresh copy of the prefix, but for the system folders (nine tenths of its
+# size), which no test writes to: those of the slot's last copy are kept while the prefix is the
+# same one (its ready mark, written once when it is made, has the same time in the copy).
+trash=$build/.wineprefix-trash
+rm -rf "$trash"
+mkdir -p "$trash"
+systemdirs=(drive_c/windows/system32 drive_c/windows/syswow64)
+fill_slot() {
+    local slot=$1 old=$trash/$2 dir
+    if [ -e "$slot" ]; then
+        mv "$slot" "$old" || return 1
+    fi
+    mkdir -p "$slot"
+    if [ "$(stat -c %Y "$old/.lumora-ready" 2>/dev/null)" != "$(stat -c %Y "$prefix/.lumora-ready")" ]; then
+        cp -a "$prefix/." "$slot/"
+        return
+    fi
+    tar -C "$prefix" "${systemdirs[@]/#/--exclude=./}" -cf - . | tar -C "$slot" -xf - || return 1
+    for dir in "${systemdirs[@]}"; do
+        [ -d "$old/$dir" ] && mv "$old/$dir" "$slot/$dir" || cp -a "$prefix/$dir" "$slot/$dir" || return 1
+    done
+}
 copies=()
 for ((i = 0; i < slots; i++)); do
     # Xvfb picks a free display and writes its number once it accepts clients.
     Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display-$i" >/dev/null 2>&1 &
     displays+=($!)
-    slot=$prefix-$i
-    [ -e "$slot" ] && mv "$slot" "$work/old-$i"
-    cp -a "$prefix" "$slot" &
+    fill_slot "$prefix-$i" "$i" &
     copies+=($!)
 done
-rm -rf "$work"/old-* &
 for pid in "${copies[@]}"; do
     wait "$pid" || { echo "run-ctest.sh: the prefix could not be copied for every slot" >&2; exit 1; }
 done
+rm -rf "$trash" &
 for ((i = 0; i < slots; i++)); do
     for _ in $(seq 100); do [ -s "$work/display-$i" ] && break; sleep 0.1; done
     [ -s "$work/display-$i" ] || { echo "run-ctest.sh: the X server of slot $i did not start" >&2; exit 1; }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs ctest in a build tree, as many tests at a time as there are slots, and prints the ten
 # slowest tests.  Usage: run-ctest.sh BUILD [ctest args...]
-#   LUMORA_TEST_SLOTS   how many tests run at the same time (default: one more than the cores)
+#   LUMORA_TEST_SLOTS   how many tests run at the same time (default: two more than the cores)
 #
 # A slot is a copy of the prepared prefix (BUILD/wineprefix-N, made afresh for each run) with
 # its own Wine server, kept alive for the whole run (each test process then starts in a tenth of
@@ -19,7 +19,7 @@ case "$arch" in
     *) wine=/usr/lib/wine/wine ;;
 esac
 server=/usr/lib/wine/wineserver
-slots=${LUMORA_TEST_SLOTS:-$(($(nproc) + 1))}
+slots=${LUMORA_TEST_SLOTS:-$(($(nproc) + 2))}
 export WINEDEBUG=-all WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
 "$here/make-prefix.sh" "$prefix" "$arch" || exit 1
 

@@ -60,6 +60,7 @@ fill_slot() {
     fi
     tar -C "$prefix" "${systemdirs[@]/#/--exclude=./}" -cf - . | tar -C "$slot" -xf - || return 1
     for dir in "${systemdirs[@]}"; do
+        [ -d "$prefix/$dir" ] || continue
         [ -d "$old/$dir" ] && mv "$old/$dir" "$slot/$dir" || cp -a "$prefix/$dir" "$slot/$dir" || return 1
     done
 }

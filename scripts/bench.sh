@@ -12,13 +12,15 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/test-i686}
 reps=${2:-200}
 shipped=$root/build/i686
+benches=(ui_bench ring_bench uninstall_bench startup_bench PlainWindow)
+# The shipped build first: the test tree's checks of the shipped binaries copy and read them.
+"$root/scripts/build.sh" "$shipped" i686 -DLUMORA_TESTS=OFF
 if [ ! -f "$build/CMakeCache.txt" ]; then
-    "$root/scripts/build.sh" "$build" i686 -DLUMORA_TESTS=ON -DLUMORA_SHIPPED_DIR="$shipped"
+    "$root/scripts/build.sh" "$build" i686 -DLUMORA_TESTS=ON -DLUMORA_SHIPPED_DIR="$shipped" -- "${benches[@]}"
 fi
 build=$(cd "$build" && pwd)
 arch=$(sed -n 's/^LUMORA_ARCH:[A-Z]*=//p' "$build/CMakeCache.txt")
-"$root/scripts/build.sh" "$shipped" i686 -DLUMORA_TESTS=OFF
-cmake --build "$build" --target ui_bench ring_bench uninstall_bench startup_bench PlainWindow -j"$(nproc)"
+cmake --build "$build" --target "${benches[@]}" -j"$(nproc)"
 "$root/scripts/make-prefix.sh" "$build/wineprefix" "$arch"
 prefix=$build/wineprefix
 run() { xvfb-run -a -s "-screen 0 1280x1024x24" "$root/scripts/wine-exec" "$prefix" "$arch" "$@" 2>/dev/null; }

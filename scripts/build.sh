@@ -13,6 +13,8 @@ while [ $# -gt 0 ] && [ "$1" != -- ]; do cmake_args+=("$1"); shift; done
 launcher=()
 if command -v ccache >/dev/null; then
     export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+    # The tests' precompiled header is cached too (the compiler checks it is still valid).
+    export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
     launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 cmake -S "$root" -B "$dir" -G "Unix Makefiles" \

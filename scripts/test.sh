@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test.  Usage: scripts/test.sh [ctest args...]
+#   e.g. scripts/test.sh -R '^ReadyView$'   one suite (ctest's name filter), after the build
+# Prints each phase with its time, and the ten slowest tests. LUMORA_TEST_SLOTS sets how many
+# tests run at the same time (scripts/run-ctest.sh).
 #
 # The tests run the shipped architecture: the 32-bit (i686) binaries under Wine's 32-bit side,
 # which scripts/setup.sh makes run (natively, or through qemu-user where the kernel runs no
@@ -12,6 +15,9 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 start=$SECONDS
+phases=()
+mark=$SECONDS
+phase() { phases+=("$1 $((SECONDS - mark)) s"); mark=$SECONDS; }
 
 "$root/scripts/setup.sh" >/dev/null
 arch=${LUMORA_TEST_ARCH:-}
@@ -31,20 +37,27 @@ else
     echo "== NOT testing the shipped 32-bit binaries: testing the 64-bit build of the same sources instead"
     arch=x86_64
 fi
+phase set-up
 
 echo "== Building the shipped 32-bit binaries (build/i686)"
 "$root/scripts/build.sh" "$root/build/i686" i686 -DLUMORA_TESTS=OFF >/dev/null
+phase "shipped build"
 build="$root/build/test-$arch"
 echo "== Building the $arch tests (build/test-$arch)"
 "$root/scripts/build.sh" "$build" "$arch" -DLUMORA_TESTS=ON -DLUMORA_SHIPPED_DIR="$root/build/i686" >/dev/null
+phase "test build"
 built=$SECONDS
 "$root/scripts/make-prefix.sh" "$build/wineprefix" "$arch"
+phase prefix
 echo "== Running the $arch tests"
 rc=0
-xvfb-run -a -s "-screen 0 1280x1024x24" "$root/scripts/run-ctest.sh" "$build" "$@" || rc=$?
+"$root/scripts/run-ctest.sh" "$build" "$@" || rc=$?
+phase tests
 lane=$arch
 if [ "$arch" = i686 ]; then
     case "$runs32" in *qemu-user*) lane="$arch through qemu-user" ;; *) lane="$arch, 32-bit code run natively" ;; esac
 fi
-echo "== $lane lane: building $((built - start)) s, tests $((SECONDS - built)) s, exit code $rc"
+phases_line=$(IFS=,; echo "${phases[*]}")
+echo "== Phases: ${phases_line//,/, }; load $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "== $lane lane: building $((built - start)) s, tests $((SECONDS - built)) s, in all $((SECONDS - start)) s, exit code $rc"
 exit $rc

@@ -199,11 +199,13 @@ bool __cdecl SetEventCallbackFun(const EventCallbackMap& callbacks)
 {
     try {
         // Copied whole before the old map goes: a failed copy leaves the callbacks as they were.
-        // An empty callable counts as none, so it is not kept.
-        decltype(g_callbacks) copy;
+        // An empty callable counts as none, so it is not kept. The copy lives on the heap: after
+        // the swap it holds the old callables, which go only once the table is settled, and GCC 12
+        // (x86_64) wrongly calls the swap of a map on the stack with a global one a dangling pointer.
+        auto copy = std::make_unique<decltype(g_callbacks)>();
         for (const auto& entry : callbacks)
-            if (entry.second) copy.emplace(entry.first, std::make_shared<const EventCallback>(entry.second));
-        g_callbacks.swap(copy);
+            if (entry.second) copy->emplace(entry.first, std::make_shared<const EventCallback>(entry.second));
+        g_callbacks.swap(*copy);
         return true;
     } catch (...) {
         LogLine(L"SetEventCallbackFun: out of memory; the callbacks stay as they were");

@@ -8,9 +8,15 @@ add_custom_command(OUTPUT ${LUMORA_LOCALE_DIR}/zh_CN.UTF-8/LC_CTYPE
 add_custom_target(chinese_locale ALL DEPENDS ${LUMORA_LOCALE_DIR}/zh_CN.UTF-8/LC_CTYPE)
 add_dependencies(window_tests chinese_locale)
 
-add_test(NAME window.chinese
-    COMMAND window_tests
-        --gtest_filter=WindowLayoutTest.ChinesePageShowsChineseText:WindowedUninstallTest.TickedReasons*:RingFrameTest.LayeredPaintEqualsTheOnePassPaint:AccessibilityTest.*)
-set_tests_properties(window.chinese PROPERTIES
-    ENVIRONMENT "LANG=zh_CN.UTF-8;LOCPATH=${LUMORA_LOCALE_DIR};LUMORA_EXPECT_CHINESE=1"
-    TIMEOUT 600)
+# One entry for each suite's part, so that they run at the same time (ctest -R window.chinese runs all).
+foreach(part
+        WindowLayoutTest.ChinesePageShowsChineseText
+        WindowedUninstallTest.TickedReasons*
+        RingFrameTest.LayeredPaintEqualsTheOnePassPaint
+        AccessibilityTest.*)
+    string(REGEX REPLACE "\\..*" "" suite ${part})
+    add_test(NAME window.chinese.${suite} COMMAND window_tests --gtest_filter=${part})
+    set_tests_properties(window.chinese.${suite} PROPERTIES
+        ENVIRONMENT "LANG=zh_CN.UTF-8;LOCPATH=${LUMORA_LOCALE_DIR};LUMORA_EXPECT_CHINESE=1"
+        TIMEOUT 600)
+endforeach()

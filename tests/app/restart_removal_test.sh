@@ -16,6 +16,10 @@ case "$arch" in
 esac
 server=/usr/lib/wine/wineserver
 [ "$(id -u)" = 0 ] || { echo "needs root for chown (the administrators-only folder)"; exit 77; }
+# In a parallel run the test works on the copy of the prefix that its slot has (and its display).
+. "$(dirname "$wine_exec")/test-slot.sh"
+lumora_test_slot "$prefix" || exit 1
+prefix=$slot_prefix
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
 "$(dirname "$wine_exec")/make-prefix.sh" "$prefix" "$arch" || exit 1
 

@@ -83,13 +83,16 @@ for ((i = 0; i < slots; i++)); do
 done
 # Start each slot's server and the prefix's services now, detached from our output: started by a
 # test instead, they would inherit its output pipe and ctest would wait on them forever.
+# The first program also tells Wine to leave the slot's windows to no window manager: Xvfb runs
+# none, and Wine would wait about two seconds for one each time a window is shown or hidden
+# (a window test took 53 s instead of 7). The benchmarks and scripts/run.sh keep Wine's setting.
 starts=()
 for ((i = 0; i < slots; i++)); do
     (
         export WINEPREFIX="$prefix-$i" DISPLAY
         DISPLAY=$(printenv "LUMORA_DISPLAY_$i")
         "$server" -p
-        "$wine" cmd /c exit </dev/null >/dev/null 2>&1
+        "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f </dev/null >/dev/null 2>&1
     ) &
     starts+=($!)
 done

@@ -103,8 +103,9 @@ bool PinnedFolder::OpenTop(const wchar_t* folder)
         return false;
     }
     UniqueFile handle(CreateFileW(m_path.c_str(), kFolderAccess, kShareAll, nullptr, OPEN_EXISTING, kAsItself, nullptr));
-    // A folder whose content may go although it may not go itself is still walked.
-    if (!handle && GetLastError() == ERROR_ACCESS_DENIED)
+    // A folder whose content may go although it may not go itself is still walked: one the rights
+    // keep, and one that a program holds as its working folder (which shares no deletion).
+    if (!handle && (GetLastError() == ERROR_ACCESS_DENIED || GetLastError() == ERROR_SHARING_VIOLATION))
         handle.reset(CreateFileW(m_path.c_str(), kFolderAccess & ~DELETE, kShareAll, nullptr, OPEN_EXISTING, kAsItself,
                                  nullptr));
     BY_HANDLE_FILE_INFORMATION info{};

@@ -7,8 +7,8 @@
 # names them.
 #
 # The list is read from the program itself (`--gtest_list_tests`, through the cross-compiling
-# emulator) when ctest starts and the program is newer than the list, so a new test or suite
-# needs no change here.
+# emulator) when ctest starts and the program (or this file's settings, such as the OWN_PROCESS
+# list) is newer than the list, so a new test or suite needs no change here.
 set(_LUMORA_GTEST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/gtest_suites_discover.cmake)
 
 function(lumora_gtest_suites target)
@@ -20,7 +20,8 @@ function(lumora_gtest_suites target)
 "if(EXISTS [==[$<TARGET_FILE:${target}>]==])
   if(NOT EXISTS [==[${list_file}]==] OR
      NOT [==[${list_file}]==] IS_NEWER_THAN [==[$<TARGET_FILE:${target}>]==] OR
-     NOT [==[${list_file}]==] IS_NEWER_THAN [==[${_LUMORA_GTEST_SUITES_SCRIPT}]==])
+     NOT [==[${list_file}]==] IS_NEWER_THAN [==[${_LUMORA_GTEST_SUITES_SCRIPT}]==] OR
+     NOT [==[${list_file}]==] IS_NEWER_THAN [==[${include_file}]==])
     set(LUMORA_EXECUTABLE [==[$<TARGET_FILE:${target}>]==])
     set(LUMORA_EMULATOR [==[${CMAKE_CROSSCOMPILING_EMULATOR}]==])
     set(LUMORA_OWN_PROCESS [==[${ARG_OWN_PROCESS}]==])

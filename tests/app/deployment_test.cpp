@@ -310,6 +310,9 @@ TEST_F(DeploymentTest, TheReportReaderIsWaitedForABoundedTime)
     SendUninstallReport();
     SetReaderWaitMilliseconds(0);
     bool stillRunning = !ProcessesNamed(L"Lumora.exe").empty();
+    // Ended here: left to linger, it would hold the installation folder as its working folder for
+    // the tests that come after this one in the prefix.
+    WaitForProcessesNamed(L"Lumora.exe", 0);
     CloseRunLog();
     free(g_app.installDir);
     g_app.installDir = nullptr;

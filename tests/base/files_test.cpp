@@ -275,6 +275,23 @@ TEST_F(TreeTest, FilesThatCannotBeDeletedStayUncounted)
     SetFileAttributesW((root + L"\\sub1\\b.dat").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
+// A folder that a program has as its working folder (held open without sharing its deletion, as
+// the reader holds the installation folder when it outlives its wait) cannot go itself, but
+// everything in it that can go still goes.
+TEST_F(TreeTest, AFolderInUseAsAWorkingFolderIsStillEmptied)
+{
+    UniqueFile inUse(CreateFileW(root.c_str(), FILE_LIST_DIRECTORY | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    ASSERT_TRUE(inUse);
+    int kept = 0;
+    EXPECT_TRUE(DeleteTreeKeeping(root.c_str(), nullptr, &kept));
+    EXPECT_TRUE(PathExistsW(root));
+    for (const wchar_t* gone : {L"\\a.txt", L"\\keep.xdm", L"\\sub1", L"\\sub2", L"\\sub3"}) {
+        SCOPED_TRACE(Narrow(gone));
+        EXPECT_FALSE(Exists(gone));
+    }
+}
+
 TEST_F(TreeTest, UnlistableFolderChangesNothing)
 {
     int kept = 5;

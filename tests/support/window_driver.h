@@ -310,6 +310,15 @@ public:
         int startX = r.left + X(x), startY = r.top + Y(y);
         MoveTo(startX, startY);
         SendMouse(MOUSEEVENTF_LEFTDOWN);
+        // The press starts the system's move loop, which takes the pointer's place as its start
+        // when it begins: a step made before that would be lost, on a busy machine too.
+        GUITHREADINFO gui{};
+        gui.cbSize = sizeof gui;
+        const DWORD thread = GetWindowThreadProcessId(m_window, nullptr);
+        for (int waited = 0; waited < 5000; waited += 10) {
+            if (GetGUIThreadInfo(thread, &gui) && (gui.flags & GUI_INMOVESIZE)) break;
+            Sleep(10);
+        }
         Sleep(100);
         const int steps = 10;
         for (int i = 1; i <= steps; ++i) {

@@ -5,11 +5,19 @@
 #include "base/format.h"
 #include "base/handles.h"
 
+namespace {
+// "<program>" <arguments>, quoted also without arguments: a path with spaces must not read as a
+// shorter program name.
+UniqueWStr QuotedCommandLine(const wchar_t* program, const wchar_t* arguments)
+{
+    return UniqueWStr(arguments ? FormatWStr(L"\"%s\" %s", program, arguments) : FormatWStr(L"\"%s\"", program));
+}
+}  // namespace
+
 HANDLE LaunchProcess(const wchar_t* program, const wchar_t* arguments, bool wait)
 {
     if (!program) return nullptr;
-    // Quoted also without arguments: a path with spaces must not read as a shorter program name.
-    UniqueWStr commandLine(arguments ? FormatWStr(L"\"%s\" %s", program, arguments) : FormatWStr(L"\"%s\"", program));
+    UniqueWStr commandLine = QuotedCommandLine(program, arguments);
     if (!commandLine) return nullptr;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -55,7 +63,7 @@ HANDLE LaunchAsDesktopUser(const wchar_t* program, const wchar_t* arguments, con
 {
     *rights = StepRights::NotRun;
     if (!program) return nullptr;
-    UniqueWStr commandLine(arguments ? FormatWStr(L"\"%s\" %s", program, arguments) : FormatWStr(L"\"%s\"", program));
+    UniqueWStr commandLine = QuotedCommandLine(program, arguments);
     if (!commandLine) return nullptr;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;

@@ -17,6 +17,7 @@
 #include "base/strings.h"
 #include "tests/app/uninstall_test_support.h"
 #include "tests/support/debug_capture.h"
+#include "tests/support/restart_operations.h"
 #include "tests/support/sample_installation.h"
 #include "tests/support/test_env.h"
 
@@ -54,21 +55,6 @@ std::string JoinedLines(const std::vector<std::string>& lines)
     std::string all;
     for (const std::string& line : lines) all += line + "\n";
     return all;
-}
-
-bool ScheduledForDeletionAtRestart(const std::wstring& fragment)
-{
-    std::vector<wchar_t> pending(32768);
-    DWORD size = (DWORD)(pending.size() - 2) * sizeof(wchar_t);
-    if (RegGetValueW(HKEY_LOCAL_MACHINE, L"System\\CurrentControlSet\\Control\\Session Manager",
-                     L"PendingFileRenameOperations", RRF_RT_REG_MULTI_SZ, nullptr, pending.data(), &size) != ERROR_SUCCESS)
-        return false;
-    // Pairs of a source and a destination, empty for a deletion: the list does not end at the
-    // first empty string.
-    const wchar_t* end = pending.data() + size / sizeof(wchar_t);
-    for (const wchar_t* entry = pending.data(); entry < end; entry += wcslen(entry) + 1)
-        if (*entry && StrStrIW(entry, fragment.c_str())) return true;
-    return false;
 }
 
 class DeploymentTest : public testing::Test {
@@ -191,7 +177,7 @@ TEST_F(DeploymentTest, AHeldFileWhereTheUserCanChangeTheFolderGives1603)
     EXPECT_EQ(run.exitCode, 1603u);
     EXPECT_TRUE(reader.Running());
     EXPECT_TRUE(PathExistsW(layout.InstalledReader()));
-    EXPECT_FALSE(ScheduledForDeletionAtRestart(layout.InstallDir())) << "nothing of the installation is scheduled";
+    EXPECT_FALSE(PendingAtRestartMentions(layout.InstallDir())) << "nothing of the installation is scheduled";
     std::vector<std::string> log = LogMessages(m_scratch / L"held.log");
     EXPECT_TRUE(AnyStartsWith(log, "Failed: file " + Utf8(layout.InstalledReader()) + " (")) << JoinedLines(log);
     EXPECT_NE(JoinedLines(log).find("the desktop user can change the folder"), std::string::npos) << JoinedLines(log);

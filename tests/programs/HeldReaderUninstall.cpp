@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/support/host_links.h"
+#include "tests/support/restart_operations.h"
 #include "tests/support/sample_run.h"
 
 namespace {
@@ -71,21 +72,6 @@ bool Running(const wchar_t* name)
     }
     if (snapshot != INVALID_HANDLE_VALUE) CloseHandle(snapshot);
     return found;
-}
-
-bool PendingAtRestart(const std::wstring& path)
-{
-    std::vector<wchar_t> pending(65536);
-    DWORD size = (DWORD)(pending.size() - 2) * sizeof(wchar_t);
-    if (RegGetValueW(HKEY_LOCAL_MACHINE, L"System\\CurrentControlSet\\Control\\Session Manager",
-                     L"PendingFileRenameOperations", RRF_RT_REG_MULTI_SZ, nullptr, pending.data(), &size) != ERROR_SUCCESS)
-        return false;
-    // Pairs of a source and a destination, empty for a deletion: the list does not end at the
-    // first empty string.
-    const wchar_t* end = pending.data() + size / sizeof(wchar_t);
-    for (const wchar_t* entry = pending.data(); entry < end; entry += wcslen(entry) + 1)
-        if (*entry && !lstrcmpiW(entry, (L"\\??\\" + path).c_str())) return true;
-    return false;
 }
 
 // Starts the installed reader so that it stays open, as a user's reader with a document.

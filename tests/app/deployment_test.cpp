@@ -15,6 +15,7 @@
 #include "app/window/main_window.h"
 #include "base/run_log.h"
 #include "base/strings.h"
+#include "tests/app/staged_sample.h"
 #include "tests/app/uninstall_test_support.h"
 #include "tests/support/debug_capture.h"
 #include "tests/support/restart_operations.h"
@@ -68,15 +69,7 @@ protected:
         DeleteFileW((TempFolder() + L"orv~wait.exe").c_str());
     }
 
-    sample::SampleInstallation& LayOut(sample::Options options = {})
-    {
-        options.readerSource = TestBinPath(L"Lumora.exe");
-        options.uninstallerSource = TestBinPath(L"Uninstaller.exe");
-        m_layout = std::make_unique<sample::SampleInstallation>(options);
-        std::wstring error;
-        EXPECT_TRUE(m_layout->LayOut(&error)) << Utf8(error);
-        return *m_layout;
-    }
+    sample::SampleInstallation& LayOut(sample::Options options = {}) { return LayOutStagedSample(m_layout, options); }
 
     // The installed program with these switches, started by a tool that works in another folder.
     ProcessResult RunInstalled(const std::wstring& switches)

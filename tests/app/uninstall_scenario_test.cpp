@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "tests/app/staged_sample.h"
 #include "tests/app/uninstall_test_support.h"
 #include "tests/support/debug_capture.h"
 #include "tests/support/restart_operations.h"
@@ -45,15 +46,7 @@ protected:
         DeleteFileW(TemporaryCopyPath().c_str());
     }
 
-    sample::SampleInstallation& LayOut(sample::Options options)
-    {
-        options.readerSource = TestBinPath(L"Lumora.exe");
-        options.uninstallerSource = TestBinPath(L"Uninstaller.exe");
-        m_layout = std::make_unique<sample::SampleInstallation>(options);
-        std::wstring error;
-        EXPECT_TRUE(m_layout->LayOut(&error)) << Utf8(error);
-        return *m_layout;
-    }
+    sample::SampleInstallation& LayOut(sample::Options options) { return LayOutStagedSample(m_layout, options); }
 
     // Runs a command line in a working folder and waits for it and for a relaunched copy.
     UninstallRun RunUninstaller(const std::wstring& windowsVersion, const std::wstring& commandLine,

@@ -21,6 +21,7 @@
 #include "tests/support/host_links.h"
 #include "tests/support/restart_operations.h"
 #include "tests/support/sample_run.h"
+#include "tests/support/test_env.h"
 
 namespace {
 
@@ -37,14 +38,7 @@ void Expect(bool condition, const std::wstring& what)
 
 std::wstring ReadUtf8File(const std::wstring& path)
 {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return {};
-    std::string bytes;
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got) bytes.append(buffer, got);
-    CloseHandle(file);
+    std::string bytes = ReadTextFile(path);
     int size = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), (int)bytes.size(), nullptr, 0);
     std::wstring text(size, L'\0');
     MultiByteToWideChar(CP_UTF8, 0, bytes.data(), (int)bytes.size(), &text[0], size);

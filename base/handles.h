@@ -52,6 +52,7 @@ struct DeleteDcFn { void operator()(HDC h) const { ::DeleteDC(h); } };
 struct DestroyWindowFn { void operator()(HWND h) const { ::DestroyWindow(h); } };
 struct LocalFreeFn { void operator()(HLOCAL h) const { ::LocalFree(h); } };
 struct UnmapViewFn { void operator()(void* p) const { ::UnmapViewOfFile(p); } };
+struct FreeSidFn { void operator()(PSID p) const { ::FreeSid(p); } };
 }  // namespace handles_detail
 
 using UniqueHandle = UniqueAny<HANDLE, handles_detail::CloseHandleFn, handles_detail::Null<HANDLE>>;
@@ -65,6 +66,7 @@ using UniqueMemoryDc = UniqueAny<HDC, handles_detail::DeleteDcFn, handles_detail
 using UniqueWindow = UniqueAny<HWND, handles_detail::DestroyWindowFn, handles_detail::Null<HWND>>;
 using UniqueLocal = UniqueAny<HLOCAL, handles_detail::LocalFreeFn, handles_detail::Null<HLOCAL>>;
 using UniqueMapView = UniqueAny<void*, handles_detail::UnmapViewFn, handles_detail::Null<void*>>;
+using UniqueSid = UniqueAny<PSID, handles_detail::FreeSidFn, handles_detail::Null<PSID>>;  // AllocateAndInitializeSid's
 
 // Heap strings and buffers of the runtime heap (malloc/free), owned locally.
 struct FreeDeleter {

@@ -5,11 +5,19 @@
 #include "base/format.h"
 #include "base/handles.h"
 
+namespace {
+// "<program>" <arguments>, quoted also without arguments: a path with spaces must not read as a
+// shorter program name.
+UniqueWStr QuotedCommandLine(const wchar_t* program, const wchar_t* arguments)
+{
+    return UniqueWStr(arguments ? FormatWStr(L"\"%s\" %s", program, arguments) : FormatWStr(L"\"%s\"", program));
+}
+}  // namespace
+
 HANDLE LaunchProcess(const wchar_t* program, const wchar_t* arguments, bool wait)
 {
     if (!program) return nullptr;
-    // Quoted also without arguments: a path with spaces must not read as a shorter program name.
-    UniqueWStr commandLine(arguments ? FormatWStr(L"\"%s\" %s", program, arguments) : FormatWStr(L"\"%s\"", program));
+    UniqueWStr commandLine = QuotedCommandLine(program, arguments);
     if (!commandLine) return nullptr;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -21,23 +29,29 @@ HANDLE LaunchProcess(const wchar_t* program, const wchar_t* arguments, bool wait
     return info.hProcess;
 }
 
+UniqueSid MakeAdministratorsSid()
+{
+    SID_IDENTIFIER_AUTHORITY ntAuthority = SECURITY_NT_AUTHORITY;
+    UniqueSid administrators;
+    if (!AllocateAndInitializeSid(&ntAuthority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0,
+                                  0, 0, administrators.put()))
+        return {};
+    return administrators;
+}
+
 UniqueHandle MakeUnelevatedProcessToken()
 {
     UniqueHandle process;
     if (!OpenProcessToken(GetCurrentProcess(),
                           TOKEN_DUPLICATE | TOKEN_QUERY | TOKEN_ASSIGN_PRIMARY | TOKEN_ADJUST_DEFAULT, process.put()))
         return {};
-    SID_IDENTIFIER_AUTHORITY ntAuthority = SECURITY_NT_AUTHORITY;
-    PSID administrators = nullptr;
-    if (!AllocateAndInitializeSid(&ntAuthority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0,
-                                  0, 0, &administrators))
-        return {};
-    SID_AND_ATTRIBUTES disable{administrators, 0};
+    UniqueSid administrators = MakeAdministratorsSid();
+    if (!administrators) return {};
+    SID_AND_ATTRIBUTES disable{administrators.get(), 0};
     UniqueHandle restricted;
-    BOOL made = CreateRestrictedToken(process.get(), DISABLE_MAX_PRIVILEGE, 1, &disable, 0, nullptr, 0, nullptr,
-                                      restricted.put());
-    FreeSid(administrators);
-    if (!made) return {};
+    if (!CreateRestrictedToken(process.get(), DISABLE_MAX_PRIVILEGE, 1, &disable, 0, nullptr, 0, nullptr,
+                               restricted.put()))
+        return {};
     // Medium integrity, as a program the user starts: it may not write to the elevated
     // process's objects. A system without integrity levels keeps the token as it is.
     SID_IDENTIFIER_AUTHORITY labels = SECURITY_MANDATORY_LABEL_AUTHORITY;
@@ -55,7 +69,7 @@ HANDLE LaunchAsDesktopUser(const wchar_t* program, const wchar_t* arguments, con
 {
     *rights = StepRights::NotRun;
     if (!program) return nullptr;
-    UniqueWStr commandLine(arguments ? FormatWStr(L"\"%s\" %s", program, arguments) : FormatWStr(L"\"%s\"", program));
+    UniqueWStr commandLine = QuotedCommandLine(program, arguments);
     if (!commandLine) return nullptr;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -83,14 +97,9 @@ HANDLE LaunchAsDesktopUser(const wchar_t* program, const wchar_t* arguments, con
 
 bool IsAdminMember()
 {
-    SID_IDENTIFIER_AUTHORITY ntAuthority = SECURITY_NT_AUTHORITY;
-    PSID administrators = nullptr;
-    if (!AllocateAndInitializeSid(&ntAuthority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0,
-                                  0, 0, 0, &administrators))
-        return false;
+    UniqueSid administrators = MakeAdministratorsSid();
+    if (!administrators) return false;
     // No token given: the thread's effective token is tested, its impersonation token included.
     BOOL member = FALSE;
-    BOOL ok = CheckTokenMembership(nullptr, administrators, &member);
-    FreeSid(administrators);
-    return ok && member;
+    return CheckTokenMembership(nullptr, administrators.get(), &member) && member;
 }

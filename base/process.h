@@ -15,6 +15,8 @@ HANDLE LaunchProcess(const wchar_t* program, const wchar_t* arguments, bool wait
 // handle (the caller closes it) or null.
 HANDLE LaunchAsDesktopUser(const wchar_t* program, const wchar_t* arguments, const wchar_t* workingFolder,
                            StepRights* rights);
+// The SID of BUILTIN\Administrators; empty when it cannot be made.
+UniqueSid MakeAdministratorsSid();
 // This process's token without the administrators group (deny-only) and without privileges,
 // at medium integrity: what the account may do unelevated. Empty when it cannot be made.
 UniqueHandle MakeUnelevatedProcessToken();

@@ -15,8 +15,10 @@
 #include "app/window/main_window.h"
 #include "base/run_log.h"
 #include "base/strings.h"
+#include "tests/app/staged_sample.h"
 #include "tests/app/uninstall_test_support.h"
 #include "tests/support/debug_capture.h"
+#include "tests/support/restart_operations.h"
 #include "tests/support/sample_installation.h"
 #include "tests/support/test_env.h"
 
@@ -56,21 +58,6 @@ std::string JoinedLines(const std::vector<std::string>& lines)
     return all;
 }
 
-bool ScheduledForDeletionAtRestart(const std::wstring& fragment)
-{
-    std::vector<wchar_t> pending(32768);
-    DWORD size = (DWORD)(pending.size() - 2) * sizeof(wchar_t);
-    if (RegGetValueW(HKEY_LOCAL_MACHINE, L"System\\CurrentControlSet\\Control\\Session Manager",
-                     L"PendingFileRenameOperations", RRF_RT_REG_MULTI_SZ, nullptr, pending.data(), &size) != ERROR_SUCCESS)
-        return false;
-    // Pairs of a source and a destination, empty for a deletion: the list does not end at the
-    // first empty string.
-    const wchar_t* end = pending.data() + size / sizeof(wchar_t);
-    for (const wchar_t* entry = pending.data(); entry < end; entry += wcslen(entry) + 1)
-        if (*entry && StrStrIW(entry, fragment.c_str())) return true;
-    return false;
-}
-
 class DeploymentTest : public testing::Test {
 protected:
     void TearDown() override
@@ -82,15 +69,7 @@ protected:
         DeleteFileW((TempFolder() + L"orv~wait.exe").c_str());
     }
 
-    sample::SampleInstallation& LayOut(sample::Options options = {})
-    {
-        options.readerSource = TestBinPath(L"Lumora.exe");
-        options.uninstallerSource = TestBinPath(L"Uninstaller.exe");
-        m_layout = std::make_unique<sample::SampleInstallation>(options);
-        std::wstring error;
-        EXPECT_TRUE(m_layout->LayOut(&error)) << Utf8(error);
-        return *m_layout;
-    }
+    sample::SampleInstallation& LayOut(sample::Options options = {}) { return LayOutStagedSample(m_layout, options); }
 
     // The installed program with these switches, started by a tool that works in another folder.
     ProcessResult RunInstalled(const std::wstring& switches)
@@ -191,7 +170,7 @@ TEST_F(DeploymentTest, AHeldFileWhereTheUserCanChangeTheFolderGives1603)
     EXPECT_EQ(run.exitCode, 1603u);
     EXPECT_TRUE(reader.Running());
     EXPECT_TRUE(PathExistsW(layout.InstalledReader()));
-    EXPECT_FALSE(ScheduledForDeletionAtRestart(layout.InstallDir())) << "nothing of the installation is scheduled";
+    EXPECT_FALSE(PendingAtRestartMentions(layout.InstallDir())) << "nothing of the installation is scheduled";
     std::vector<std::string> log = LogMessages(m_scratch / L"held.log");
     EXPECT_TRUE(AnyStartsWith(log, "Failed: file " + Utf8(layout.InstalledReader()) + " (")) << JoinedLines(log);
     EXPECT_NE(JoinedLines(log).find("the desktop user can change the folder"), std::string::npos) << JoinedLines(log);

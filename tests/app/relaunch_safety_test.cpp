@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "tests/app/staged_sample.h"
 #include "tests/app/uninstall_test_support.h"
 #include "tests/support/debug_capture.h"
 #include "tests/support/host_links.h"
@@ -123,17 +124,12 @@ protected:
 
     sample::SampleInstallation& LayOut()
     {
-        sample::Options options;
-        options.readerSource = TestBinPath(L"Lumora.exe");
-        options.uninstallerSource = TestBinPath(L"Uninstaller.exe");
-        m_layout = std::make_unique<sample::SampleInstallation>(options);
-        std::wstring error;
-        EXPECT_TRUE(m_layout->LayOut(&error)) << Utf8(error);
+        sample::SampleInstallation& layout = LayOutStagedSample(m_layout, {});
         for (const wchar_t* program : kOurPrograms) {
             SetProgramWindowsVersion(program, L"win10");
             SearchProgramFolderFirst(program);
         }
-        return *m_layout;
+        return layout;
     }
 
     // Markers left by decoys, as "<dll>-by-<program>.txt".

@@ -9,8 +9,10 @@
 #include <memory>
 #include <string>
 
+#include "tests/app/staged_sample.h"
 #include "tests/app/uninstall_test_support.h"
 #include "tests/support/debug_capture.h"
+#include "tests/support/restart_operations.h"
 #include "tests/support/sample_installation.h"
 #include "tests/support/test_env.h"
 
@@ -26,18 +28,6 @@ std::wstring TemporaryCopyPath()
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
     return std::wstring(temp) + L"orv~inst.exe";
-}
-
-bool ScheduledForDeletionAtRestart(const std::wstring& path)
-{
-    std::vector<wchar_t> pending(32768);
-    DWORD size = (DWORD)(pending.size() - 2) * sizeof(wchar_t);
-    if (RegGetValueW(HKEY_LOCAL_MACHINE, L"System\\CurrentControlSet\\Control\\Session Manager",
-                     L"PendingFileRenameOperations", RRF_RT_REG_MULTI_SZ, nullptr, pending.data(), &size) != ERROR_SUCCESS)
-        return false;
-    for (const wchar_t* entry = pending.data(); *entry; entry += wcslen(entry) + 1)
-        if (StrStrIW(entry, path.c_str())) return true;
-    return false;
 }
 
 struct UninstallRun {
@@ -56,15 +46,7 @@ protected:
         DeleteFileW(TemporaryCopyPath().c_str());
     }
 
-    sample::SampleInstallation& LayOut(sample::Options options)
-    {
-        options.readerSource = TestBinPath(L"Lumora.exe");
-        options.uninstallerSource = TestBinPath(L"Uninstaller.exe");
-        m_layout = std::make_unique<sample::SampleInstallation>(options);
-        std::wstring error;
-        EXPECT_TRUE(m_layout->LayOut(&error)) << Utf8(error);
-        return *m_layout;
-    }
+    sample::SampleInstallation& LayOut(sample::Options options) { return LayOutStagedSample(m_layout, options); }
 
     // Runs a command line in a working folder and waits for it and for a relaunched copy.
     UninstallRun RunUninstaller(const std::wstring& windowsVersion, const std::wstring& commandLine,
@@ -111,7 +93,7 @@ TEST_F(UninstallScenarioTest, FromTheInstallationFolderTheTemporaryCopyUninstall
     EXPECT_TRUE(run.copyRan);
     EXPECT_EQ(run.copyExitCode, 1) << "a silent run ends with exit code 1";
     EXPECT_TRUE(PathExistsW(TemporaryCopyPath()));
-    EXPECT_TRUE(ScheduledForDeletionAtRestart(TemporaryCopyPath()));
+    EXPECT_TRUE(PendingAtRestartMentions(TemporaryCopyPath()));
     ExpectAllAsIntended();
     auto lines = record.CommandLines();
     ASSERT_EQ(lines.size(), 1u);

@@ -56,18 +56,6 @@ bool SetString64(const std::wstring& path, const wchar_t* name, const std::wstri
     return status == ERROR_SUCCESS;
 }
 
-// Wine's explorer makes the taskbar a moment after a program first asks for the desktop
-// window; without a display there is none, and no desktop user to take rights from.
-bool WaitForTaskbar()
-{
-    GetDesktopWindow();
-    for (int waited = 0; waited < 5000; waited += 50) {
-        if (FindWindowW(L"Shell_TrayWnd", nullptr)) return true;
-        Sleep(50);
-    }
-    return false;
-}
-
 std::wstring TemporaryCopyPath()
 {
     wchar_t temp[MAX_PATH];

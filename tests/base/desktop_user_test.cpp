@@ -36,18 +36,6 @@ std::wstring ProcessSid()
 
 HANDLE NoToken() { return nullptr; }
 
-// Wine's explorer creates the desktop and its taskbar when a program first asks for the
-// desktop window, a moment later; without a display there is never a taskbar.
-HWND WaitForTaskbar()
-{
-    GetDesktopWindow();
-    for (int waited = 0; waited < 5000; waited += 50) {
-        if (HWND taskbar = FindWindowW(L"Shell_TrayWnd", nullptr)) return taskbar;
-        Sleep(50);
-    }
-    return nullptr;
-}
-
 // Supplied answers of the account database, through the real look-up.
 DWORD g_netCalls = 0;
 DWORD g_privilege = USER_PRIV_USER;

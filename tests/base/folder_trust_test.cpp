@@ -19,18 +19,6 @@ UniqueHandle ProcessToken()
     return token;
 }
 
-// Wine's explorer makes the taskbar a moment after a program first asks for the desktop
-// window; without a display there is never one.
-bool WaitForTaskbar()
-{
-    GetDesktopWindow();
-    for (int waited = 0; waited < 5000; waited += 50) {
-        if (FindWindowW(L"Shell_TrayWnd", nullptr)) return true;
-        Sleep(50);
-    }
-    return false;
-}
-
 class FolderTrustTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -96,7 +84,7 @@ TEST_F(FolderTrustTest, AsksWithTheDesktopUsersToken)
     std::wstring folder = drive.root() + L"Programs\\Lumora";
     // The taskbar's user is the desktop user; without a taskbar nobody can say what that user
     // may change, and the folder counts as changeable.
-    bool desktopUser = WaitForTaskbar();
+    bool desktopUser = WaitForTaskbar() != nullptr;
     EXPECT_EQ(desktopUser, OnlyAdministratorsCanChange(folder.c_str()));
     EXPECT_FALSE(OnlyAdministratorsCanChange((drive.root() + L"Programs\\Open").c_str()));
 }

@@ -18,7 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "../support/sample_run.h"
+#include "tests/support/host_links.h"
+#include "tests/support/restart_operations.h"
+#include "tests/support/sample_run.h"
+#include "tests/support/test_env.h"
 
 namespace {
 
@@ -35,14 +38,7 @@ void Expect(bool condition, const std::wstring& what)
 
 std::wstring ReadUtf8File(const std::wstring& path)
 {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return {};
-    std::string bytes;
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got) bytes.append(buffer, got);
-    CloseHandle(file);
+    std::string bytes = ReadTextFile(path);
     int size = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), (int)bytes.size(), nullptr, 0);
     std::wstring text(size, L'\0');
     MultiByteToWideChar(CP_UTF8, 0, bytes.data(), (int)bytes.size(), &text[0], size);
@@ -70,76 +66,6 @@ bool Running(const wchar_t* name)
     }
     if (snapshot != INVALID_HANDLE_VALUE) CloseHandle(snapshot);
     return found;
-}
-
-// Runs a script with the host's /bin/sh and returns its exit status, or -1. Wine's process
-// handle of a Unix program neither waits for it nor carries its status: the script leaves its
-// status in a file, moved into place at the end, and this waits for that file.
-int RunHostShell(const std::string& script)
-{
-    using UnixFileName = char*(CDECL*)(const wchar_t*);
-    auto unixName = reinterpret_cast<UnixFileName>(
-        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name"));
-    wchar_t temp[MAX_PATH];
-    if (!unixName || !GetTempPathW(MAX_PATH, temp)) return -1;
-    std::wstring status = std::wstring(temp) + L"lumora-held-" + std::to_wstring(GetCurrentProcessId());
-    char* unixStatus = unixName(status.c_str());
-    if (!unixStatus) return -1;
-    std::string statusPath = unixStatus;
-    HeapFree(GetProcessHeap(), 0, unixStatus);
-    DeleteFileW(status.c_str());
-    std::string line = "/bin/sh -c \"" + script + "; echo $? > '" + statusPath + ".tmp'; mv '" + statusPath +
-                       ".tmp' '" + statusPath + "'\"";
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info{};
-    if (!CreateProcessA("\\\\?\\unix\\bin\\sh", &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
-        return -1;
-    CloseHandle(info.hThread);
-    CloseHandle(info.hProcess);
-    for (int waited = 0; waited < 30000; waited += 20) {
-        HANDLE file = CreateFileW(status.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, 0, nullptr);
-        if (file != INVALID_HANDLE_VALUE) {
-            char text[16] = {};
-            DWORD got = 0;
-            ReadFile(file, text, sizeof text - 1, &got, nullptr);
-            CloseHandle(file);
-            DeleteFileW(status.c_str());
-            return atoi(text);
-        }
-        Sleep(20);
-    }
-    return -1;
-}
-
-// Gives the installation's folders and files to the host's user nobody: under Wine a folder
-// owned by another user than the one Wine runs as reads as changeable by administrators only.
-bool MakeAdministratorsOnly(const std::wstring& folder)
-{
-    using UnixFileName = char*(CDECL*)(const wchar_t*);
-    auto unixName = reinterpret_cast<UnixFileName>(
-        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name"));
-    char* name = unixName ? unixName(folder.c_str()) : nullptr;
-    if (!name) return false;
-    std::string path = name;
-    HeapFree(GetProcessHeap(), 0, name);
-    return RunHostShell("chown -R nobody:nogroup '" + path + "' && chmod -R u=rwX,go=rX '" + path + "'") == 0;
-}
-
-bool PendingAtRestart(const std::wstring& path)
-{
-    std::vector<wchar_t> pending(65536);
-    DWORD size = (DWORD)(pending.size() - 2) * sizeof(wchar_t);
-    if (RegGetValueW(HKEY_LOCAL_MACHINE, L"System\\CurrentControlSet\\Control\\Session Manager",
-                     L"PendingFileRenameOperations", RRF_RT_REG_MULTI_SZ, nullptr, pending.data(), &size) != ERROR_SUCCESS)
-        return false;
-    // Pairs of a source and a destination, empty for a deletion: the list does not end at the
-    // first empty string.
-    const wchar_t* end = pending.data() + size / sizeof(wchar_t);
-    for (const wchar_t* entry = pending.data(); entry < end; entry += wcslen(entry) + 1)
-        if (*entry && !lstrcmpiW(entry, (L"\\??\\" + path).c_str())) return true;
-    return false;
 }
 
 // Starts the installed reader so that it stays open, as a user's reader with a document.

@@ -53,7 +53,8 @@ int RunHostShell(const std::wstring& script)
         return -1;
     CloseHandle(info.hThread);
     CloseHandle(info.hProcess);
-    for (int waited = 0; waited < 15000; waited += 20) {
+    // A recursive change of owner over an installation may take a while.
+    for (int waited = 0; waited < 30000; waited += 20) {
         HANDLE file = CreateFileW(status.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, 0, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
@@ -67,6 +68,14 @@ int RunHostShell(const std::wstring& script)
         Sleep(20);
     }
     return -1;
+}
+
+bool MakeAdministratorsOnly(const std::wstring& path)
+{
+    std::wstring unixPath = UnixName(path);
+    if (unixPath.empty()) return false;
+    return RunHostShell(L"chown -R nobody:nogroup " + ShellQuoted(unixPath) + L" && chmod -R u=rwX,go=rX " +
+                        ShellQuoted(unixPath)) == 0;
 }
 
 bool HostLinksAvailable() { return UnixNameFunction() != nullptr; }

@@ -1,7 +1,8 @@
 #pragma once
 // Links made on the host side of Wine. Wine cannot make Windows links (CreateSymbolicLinkW
 // does nothing, junctions fail), but a Unix symbolic link inside the prefix shows as a
-// folder reparse point. Both helpers run the host's own tools, so they work only under Wine.
+// folder reparse point. These helpers run the host's own tools, so they work only under Wine.
+// Free of gtest: helper programs use them too.
 #include <string>
 
 // The host's name of a Windows path in the prefix; empty when there is none.
@@ -10,6 +11,9 @@ std::wstring UnixName(const std::wstring& path);
 std::wstring ShellQuoted(const std::wstring& text);
 // Runs script with the host's /bin/sh and returns its exit status, or -1.
 int RunHostShell(const std::wstring& script);
+// Gives path and everything in it to the host's user nobody: under Wine a folder owned by
+// another user than the one Wine runs as reads as changeable by administrators only.
+bool MakeAdministratorsOnly(const std::wstring& path);
 
 // False when not running under Wine (then tests that need host links skip).
 bool HostLinksAvailable();

@@ -135,3 +135,13 @@ std::wstring RequestedWindowsVersion()
     DWORD n = GetEnvironmentVariableW(L"LUMORA_TEST_WINVER", value, 32);
     return n && n < 32 ? std::wstring(value, n) : std::wstring();
 }
+
+HWND WaitForTaskbar()
+{
+    GetDesktopWindow();
+    for (int waited = 0; waited < 5000; waited += 50) {
+        if (HWND taskbar = FindWindowW(L"Shell_TrayWnd", nullptr)) return taskbar;
+        Sleep(50);
+    }
+    return nullptr;
+}

@@ -39,6 +39,11 @@ struct ProcessResult {
 ProcessResult RunCommand(const std::wstring& commandLine, DWORD timeoutMs = 60000,
                          const std::wstring& currentDir = L"");
 
+// The taskbar window, waited for: Wine's explorer creates the desktop and its taskbar a moment
+// after a program first asks for the desktop window. Null without a display, where there is
+// never a taskbar (and no desktop user to take rights from).
+HWND WaitForTaskbar();
+
 // Windows version names of Wine's version setting: "win7", "win8", "win81", "win10"...
 // Runs this test program again as a child under that version, restricted to the tests that
 // match filter, and returns its exit code (0 when every selected test passed). The child

@@ -1,19 +1,16 @@
 #include "tests/support/token_helpers.h"
 
+#include "base/process.h"
+
 UniqueHandle MakeTokenWithoutAdministrators()
 {
     UniqueHandle process;
     if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ALL_ACCESS, process.put())) return {};
-    SID_IDENTIFIER_AUTHORITY ntAuthority = SECURITY_NT_AUTHORITY;
-    PSID administrators = nullptr;
-    if (!AllocateAndInitializeSid(&ntAuthority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0,
-                                  0, 0, &administrators))
-        return {};
-    SID_AND_ATTRIBUTES disable{administrators, 0};
+    UniqueSid administrators = MakeAdministratorsSid();
+    if (!administrators) return {};
+    SID_AND_ATTRIBUTES disable{administrators.get(), 0};
     UniqueHandle restricted;
-    BOOL ok = CreateRestrictedToken(process.get(), 0, 1, &disable, 0, nullptr, 0, nullptr, restricted.put());
-    FreeSid(administrators);
-    if (!ok) return {};
+    if (!CreateRestrictedToken(process.get(), 0, 1, &disable, 0, nullptr, 0, nullptr, restricted.put())) return {};
     return restricted;
 }
 

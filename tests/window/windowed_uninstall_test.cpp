@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "tests/app/staged_sample.h"
 #include "tests/app/uninstall_test_support.h"
 #include "tests/support/debug_capture.h"
 #include "tests/support/sample_installation.h"
@@ -56,15 +57,7 @@ protected:
         if (m_layout) m_layout->Clean();
     }
 
-    sample::SampleInstallation& LayOut(sample::Options options)
-    {
-        options.readerSource = TestBinPath(L"Lumora.exe");
-        options.uninstallerSource = TestBinPath(L"Uninstaller.exe");
-        m_layout = std::make_unique<sample::SampleInstallation>(options);
-        std::wstring error;
-        EXPECT_TRUE(m_layout->LayOut(&error)) << Utf8(error);
-        return *m_layout;
-    }
+    sample::SampleInstallation& LayOut(sample::Options options) { return LayOutStagedSample(m_layout, options); }
 
     // The staged Uninstaller.exe with /d and the installation folder; its main window once the
     // feedback page has been painted.

@@ -13,16 +13,6 @@ namespace {
 
 std::atomic<DebugLogObserver> g_observer{nullptr};
 
-// Logging must not disturb the error code a caller is about to report.
-class PreserveLastError {
-public:
-    PreserveLastError() : m_error(GetLastError()) {}
-    ~PreserveLastError() { SetLastError(m_error); }
-
-private:
-    DWORD m_error;
-};
-
 int FormatTruncated(wchar_t* buffer, size_t size, const wchar_t* format, va_list args)
 {
     return FormatWBuffer(buffer, size, format, args);

@@ -16,6 +16,19 @@ void LogLastError(DWORD code = 0);
 // Logs a failure message that the caller has already translated.
 void RecordError(const wchar_t* message);
 
+// Keeps the calling thread's last error for one scope: writing a log line must not disturb the
+// error code a caller is about to report.
+class PreserveLastError {
+public:
+    PreserveLastError() : m_error(GetLastError()) {}
+    ~PreserveLastError() { SetLastError(m_error); }
+    PreserveLastError(const PreserveLastError&) = delete;
+    PreserveLastError& operator=(const PreserveLastError&) = delete;
+
+private:
+    DWORD m_error;
+};
+
 // Called with every wide line DebugLog writes (besides OutputDebugStringW), for readers that
 // need the UTF-16 text (the debugger channel carries narrow text only under some systems).
 using DebugLogObserver = void (*)(const wchar_t* line);

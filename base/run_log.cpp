@@ -32,16 +32,6 @@ const wchar_t* OutcomeName(ItemOutcome outcome)
     return L"?";
 }
 
-// Logging must not disturb the error code a caller is about to report.
-class KeepLastError {
-public:
-    KeepLastError() : m_error(GetLastError()) {}
-    ~KeepLastError() { SetLastError(m_error); }
-
-private:
-    DWORD m_error;
-};
-
 void WriteUtf8Line(const wchar_t* text)
 {
     UniqueWStr timestamp(FormatTimestamp());
@@ -62,7 +52,7 @@ void WriteUtf8Line(const wchar_t* text)
 
 bool OpenRunLog(const wchar_t* path)
 {
-    KeepLastError keep;
+    PreserveLastError keep;
     CloseRunLog();
     // Appending only: an earlier run's record stays above this one's. Both processes of a
     // hand-over append to the same file, each line with one write at its end.
@@ -113,7 +103,7 @@ bool RunLogIsOpen()
 void RunLogLine(const wchar_t* text)
 {
     if (!text || !RunLogIsOpen()) return;
-    KeepLastError keep;
+    PreserveLastError keep;
     // The debug log's own lines end in a line feed: one line of the file each.
     size_t length = WStrLength(text);
     while (length > 0 && (text[length - 1] == L'\n' || text[length - 1] == L'\r')) --length;
@@ -124,7 +114,7 @@ void RunLogLine(const wchar_t* text)
 void RunLogLineAnsi(const char* text)
 {
     if (!text || !RunLogIsOpen()) return;
-    KeepLastError keep;
+    PreserveLastError keep;
     UniqueWStr wide(ToWide(text, CP_ACP));
     RunLogLine(wide.get());
 }
@@ -151,7 +141,7 @@ void RecordItem(ItemOutcome outcome, const wchar_t* what, const wchar_t* detail)
 {
     g_counts[static_cast<int>(outcome)].fetch_add(1);
     if (!RunLogIsOpen()) return;
-    KeepLastError keep;
+    PreserveLastError keep;
     UniqueWStr line(detail && detail[0] ? FormatWStr(L"%s: %s (%s)", OutcomeName(outcome), what, detail)
                                         : FormatWStr(L"%s: %s", OutcomeName(outcome), what));
     if (line) WriteUtf8Line(line.get());
@@ -160,7 +150,7 @@ void RecordItem(ItemOutcome outcome, const wchar_t* what, const wchar_t* detail)
 void RecordItemFailure(const wchar_t* what, DWORD error)
 {
     if (error == 0) error = GetLastError();
-    KeepLastError keep;
+    PreserveLastError keep;
     UniqueWStr text(SystemErrorText(error));
     RecordItem(ItemOutcome::Failed, what, text.get());
 }

@@ -100,7 +100,7 @@ wait "${starts[@]}"
 export LUMORA_SLOTS_OF=$prefix
 echo "== $slots slots (prefix copies, Wine servers, X displays) ready in $((SECONDS - start)) s"
 
-spec=$work/slots.json
+slot_list=$work/slots.json
 {
     printf '{"version": {"major": 1, "minor": 0}, "local": [{"slots": ['
     for ((i = 0; i < slots; i++)); do
@@ -108,10 +108,10 @@ spec=$work/slots.json
         printf '{"id": "%d", "slots": 1}' "$i"
     done
     printf ']}]}\n'
-} >"$spec"
+} >"$slot_list"
 
 log=$work/ctest.log
-ctest --test-dir "$build" --output-on-failure --timeout 600 -j"$slots" --resource-spec-file "$spec" "$@" | tee "$log"
+ctest --test-dir "$build" --output-on-failure --timeout 600 -j"$slots" --resource-spec-file "$slot_list" "$@" | tee "$log"
 rc=${PIPESTATUS[0]}
 # "  12/140 Test  #12: Name .......   Passed    3.21 sec": the ten slowest, slowest first.
 slowest=$(sed -n 's/^ *[0-9]*\/[0-9]* Test *#[0-9]*: \([^ ]*\) .* \([0-9.]*\) sec$/\2 \1/p' "$log" | sort -rn | head -10)

@@ -6,6 +6,7 @@
 #include "base/debug_log.h"
 #include "base/desktop_user.h"
 #include "base/handles.h"
+#include "base/pinned_entry.h"
 #include "base/strings.h"
 
 namespace {
@@ -62,12 +63,7 @@ std::wstring LocalFullPath(const wchar_t* folder)
     if (!folder || !folder[0]) return {};
     const wchar_t* plain = folder;
     if (!wcsncmp(plain, L"\\\\?\\", 4)) plain += 4;
-    DWORD units = GetFullPathNameW(plain, 0, nullptr, nullptr);
-    if (units == 0) return {};
-    std::wstring full(units, L'\0');
-    units = GetFullPathNameW(plain, units, &full[0], nullptr);
-    if (units == 0 || units >= full.size()) return {};
-    full.resize(units);
+    std::wstring full = FullPathName(plain);
     // Only "X:\..." names a folder whose security descriptor this machine's rules decide.
     if (full.size() < 3 || full[1] != L':' || full[2] != L'\\' || !iswalpha(full[0])) return {};
     wchar_t root[] = {full[0], L':', L'\\', 0};

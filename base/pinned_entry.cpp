@@ -74,16 +74,23 @@ bool MarkForDeletion(HANDLE handle)
 }
 }  // namespace
 
-std::wstring ExtendedPath(const wchar_t* path)
+std::wstring FullPathName(const wchar_t* path)
 {
-    if (!path || !path[0]) return {};
-    if (!wcsncmp(path, L"\\\\?\\", 4)) return path;
     DWORD units = GetFullPathNameW(path, 0, nullptr, nullptr);
     if (units == 0) return {};
     std::wstring full(units, L'\0');
     units = GetFullPathNameW(path, units, &full[0], nullptr);
     if (units == 0 || units >= full.size()) return {};
     full.resize(units);
+    return full;
+}
+
+std::wstring ExtendedPath(const wchar_t* path)
+{
+    if (!path || !path[0]) return {};
+    if (!wcsncmp(path, L"\\\\?\\", 4)) return path;
+    std::wstring full = FullPathName(path);
+    if (full.empty()) return {};
     if (!wcsncmp(full.c_str(), L"\\\\.\\", 4)) return {};  // a device, not a file
     if (!wcsncmp(full.c_str(), L"\\\\", 2)) return L"\\\\?\\UNC\\" + full.substr(2);
     return L"\\\\?\\" + full;

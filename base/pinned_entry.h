@@ -20,6 +20,8 @@ enum class EntryOutcome {
     NotProvable,  // not provably the listed entry, or a link that cannot be opened as itself: left
 };
 
+// The full path the system makes of path (GetFullPathNameW); empty when it cannot.
+std::wstring FullPathName(const wchar_t* path);
 // "\\?\" full form of path ("\\?\UNC\..." for a share); empty when the system cannot make it.
 std::wstring ExtendedPath(const wchar_t* path);
 

@@ -11,7 +11,7 @@ packages=(
     wine wine32 wine64 libwine:i386
     g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix mingw-w64-tools
     binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
-    cmake make googletest ccache
+    cmake make ninja-build googletest ccache
     clang lld
     xvfb xauth x11-utils xdotool imagemagick
     fonts-wqy-microhei fonts-liberation

@@ -43,18 +43,34 @@ for link in "$prefix"/drive_c/users/*/*; do
     fi
 done
 
-reg() { "$wine" reg "$@" >/dev/null 2>&1; }
-reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f
-# Fonts: a generic sans-serif family and Chinese text need real fonts behind the names.
-reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Microsoft Sans Serif' /t REG_SZ /d 'Liberation Sans' /f
-reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Microsoft YaHei' /t REG_SZ /d 'WenQuanYi Micro Hei' /f
-for face in Tahoma 'Liberation Sans' 'Microsoft Sans Serif' 'MS Shell Dlg' 'MS Shell Dlg 2'; do
-    reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
-        /v "$face" /t REG_MULTI_SZ /d 'wqy-microhei.ttc,WenQuanYi Micro Hei' /f
-done
-# Keyboard cues (focus rectangles) hidden until the keyboard is used, as a fresh Windows has it;
-# Wine's prefix asks for them always (bit 0x20 of the first byte, SPI_GETKEYBOARDCUES).
-reg add 'HKCU\Control Panel\Desktop' /v UserPreferencesMask /t REG_BINARY /d 1000028012000000 /f
+# The settings, imported in one program run (each run of reg.exe is a Wine process start).
+# The file is ANSI, so a REG_MULTI_SZ value is given as its ANSI bytes (reg.exe stores UTF-16).
+multi_sz() { printf '%s\0\0' "$1" | od -An -tx1 -v | tr -s ' \n' ',' | sed 's/^,//; s/,$//'; }
+settings=$prefix/drive_c/lumora-settings.reg
+{
+    echo 'Windows Registry Editor Version 5.00'
+    echo
+    echo '[HKEY_CURRENT_USER\Software\Wine\WineDbg]'
+    echo '"ShowCrashDialog"=dword:00000000'
+    echo
+    # Fonts: a generic sans-serif family and Chinese text need real fonts behind the names.
+    echo '[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]'
+    echo '"Microsoft Sans Serif"="Liberation Sans"'
+    echo '"Microsoft YaHei"="WenQuanYi Micro Hei"'
+    echo
+    echo '[HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink]'
+    link=$(multi_sz 'wqy-microhei.ttc,WenQuanYi Micro Hei')
+    for face in Tahoma 'Liberation Sans' 'Microsoft Sans Serif' 'MS Shell Dlg' 'MS Shell Dlg 2'; do
+        echo "\"$face\"=hex(7):$link"
+    done
+    echo
+    # Keyboard cues (focus rectangles) hidden until the keyboard is used, as a fresh Windows has
+    # it; Wine's prefix asks for them always (bit 0x20 of the first byte, SPI_GETKEYBOARDCUES).
+    echo '[HKEY_CURRENT_USER\Control Panel\Desktop]'
+    echo '"UserPreferencesMask"=hex:10,00,02,80,12,00,00,00'
+} >"$settings"
+"$wine" reg import 'C:\lumora-settings.reg' >/dev/null 2>&1 || { echo "make-prefix.sh: the settings could not be imported" >&2; exit 1; }
+rm -f "$settings"
 "$server" -k 2>/dev/null || true
 "$server" -w
 echo "$version" > "$prefix/.lumora-ready"

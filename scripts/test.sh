@@ -39,16 +39,24 @@ else
 fi
 phase set-up
 
+build="$root/build/test-$arch"
+# The test prefix needs nothing that is built: it is made while the compiler runs, which leaves
+# a core idle now and then (wineboot mostly waits).
+prefix_made=$build/.prefix-made
+rm -f "$prefix_made"
+mkdir -p "$build"
+( "$root/scripts/make-prefix.sh" "$build/wineprefix" "$arch" && touch "$prefix_made" ) &
+prefix_job=$!
 echo "== Building the shipped 32-bit binaries (build/i686)"
 "$root/scripts/build.sh" "$root/build/i686" i686 -DLUMORA_TESTS=OFF >/dev/null
 phase "shipped build"
-build="$root/build/test-$arch"
 echo "== Building the $arch tests (build/test-$arch)"
 "$root/scripts/build.sh" "$build" "$arch" -DLUMORA_TESTS=ON -DLUMORA_SHIPPED_DIR="$root/build/i686" >/dev/null
 phase "test build"
 built=$SECONDS
-"$root/scripts/make-prefix.sh" "$build/wineprefix" "$arch"
-phase prefix
+wait "$prefix_job" || true
+[ -f "$prefix_made" ] || { echo "test.sh: the test prefix could not be made" >&2; exit 1; }
+phase "prefix (the rest of it after the build)"
 echo "== Running the $arch tests"
 rc=0
 "$root/scripts/run-ctest.sh" "$build" "$@" || rc=$?

@@ -21,6 +21,8 @@ esac
 server=/usr/lib/wine/wineserver
 slots=${LUMORA_TEST_SLOTS:-$(($(nproc) + 2))}
 export WINEDEBUG=-all WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
+# The slots' services run on the CPU model the tests do (see scripts/wine-exec).
+export QEMU_CPU=${QEMU_CPU:-qemu32}
 "$here/make-prefix.sh" "$prefix" "$arch" || exit 1
 
 start=$SECONDS

@@ -160,16 +160,52 @@ class MalformedInput(unittest.TestCase):
 class ProgramOutput(unittest.TestCase):
     """What the uninstaller's own BuildReportArguments hands the reader."""
 
+    # Windowed runs (reasons given) and a long token, then tokens whose requests end in each padding.
+    REASON_CASES = [
+        ("tok-5f3a9c", "", ""),  # windowed, nothing ticked
+        ("tok-5f3a9c", "1,2,3,4,5,", "1,2,3,4,5,"),
+        ("x" * 600, "1,", "1,"),  # past the formatter's first buffer
+    ]
+    PADDING_TOKENS = ("ab", "abcdef", "abcdefghij")
+
+    @classmethod
+    def setUpClass(cls):
+        """Every request of these tests, answered by one run of the program (--each): each run is
+        a Windows program started through the emulator, what these tests spend their time on."""
+        requests = [(e["token"], None if e["silent"] else e["reasons"]) for e in document_examples()[1]]
+        requests += [(token, reasons) for token, reasons, _ in cls.REASON_CASES]
+        requests += [(token, None) for token in cls.PADDING_TOKENS]
+        lines = "".join(token + ("" if reasons is None else "\t" + reasons) + "\n" for token, reasons in requests)
+        done = subprocess.run(OPTIONS.program + ["--each"], input=lines.encode("utf-8"), capture_output=True,
+                              timeout=120)
+        cls.failure = None
+        cls.answers = {}
+        if done.returncode != 0:
+            cls.failure = f"exit code {done.returncode}: " + done.stderr.decode("utf-8", "replace")
+            return
+        answers = done.stdout.decode("utf-8").split("\n")
+        if answers[-1] != "" or len(answers) - 1 != len(requests):
+            cls.failure = f"{len(requests)} requests, output: {done.stdout!r}"
+            return
+        cls.answers = dict(zip(requests, answers))
+
     def arguments(self, token, reasons=None):
-        command = OPTIONS.program + [token] + ([] if reasons is None else [reasons])
-        done = subprocess.run(command, capture_output=True, timeout=60)
-        self.assertEqual(done.returncode, 0, done.stderr.decode("utf-8", "replace"))
-        line = done.stdout.decode("utf-8")
-        self.assertTrue(line.endswith("\n"), line)
-        words = line.rstrip("\r\n").split(" ")
+        self.assertIsNone(self.failure)
+        line = self.answers[(token, reasons)]
+        words = line.rstrip("\r").split(" ")
         self.assertEqual(len(words), 2, line)
         self.assertEqual(words[0], "-request-url")
         return words[1]
+
+    def test_a_single_request_on_the_command_line(self):
+        # The same answer as through --each, silent and windowed.
+        for token, reasons in ((self.PADDING_TOKENS[0], None), self.REASON_CASES[1][:2]):
+            with self.subTest(reasons=reasons):
+                command = OPTIONS.program + [token] + ([] if reasons is None else [reasons])
+                done = subprocess.run(command, capture_output=True, timeout=60)
+                self.assertEqual(done.returncode, 0, done.stderr.decode("utf-8", "replace"))
+                self.assertEqual(done.stdout.decode("utf-8").rstrip("\r\n"),
+                                 "-request-url " + self.arguments(token, reasons))
 
     def test_the_program_builds_the_documented_examples(self):
         for e in document_examples()[1]:
@@ -185,12 +221,7 @@ class ProgramOutput(unittest.TestCase):
 
     def test_the_tool_decodes_every_reasons_case_and_a_long_token(self):
         version = "2.12.71"
-        cases = [
-            ("tok-5f3a9c", "", ""),  # windowed, nothing ticked
-            ("tok-5f3a9c", "1,2,3,4,5,", "1,2,3,4,5,"),
-            ("x" * 600, "1,", "1,"),  # past the formatter's first buffer
-        ]
-        for token, reasons, want_reason in cases:
+        for token, reasons, want_reason in self.REASON_CASES:
             with self.subTest(token=token[:12], reasons=reasons):
                 _, request = TOOL.decode_argument(self.arguments(token, reasons), OPTIONS.base_url)
                 self.assertEqual(request.decode(), f"act=remove&token={token}&reason={want_reason}&version={version}")
@@ -199,7 +230,7 @@ class ProgramOutput(unittest.TestCase):
         # Requests of 49, 53 and 57 bytes end in groups of one, two and three bytes; their inner
         # texts of 17, 18 and 19 groups make addresses of each remainder too, whatever the base URL.
         paddings = set()
-        for token in ("ab", "abcdef", "abcdefghij"):
+        for token in self.PADDING_TOKENS:
             with self.subTest(token=token):
                 argument = self.arguments(token)
                 address, request = TOOL.decode_argument(argument, OPTIONS.base_url)

@@ -112,6 +112,16 @@ slot_list=$work/slots.json
     printf ']}]}\n'
 } >"$slot_list"
 
+# ctest starts the longest tests first, as it measured them in this tree's last run. A fresh tree
+# has no such figures and would start them in the order they were declared, some of the longest
+# last, with the other slots idle meanwhile: it starts from the times of a run through qemu-user
+# (tests/test-times.txt, in ctest's own format; a test it does not name starts last).
+costs=$build/Testing/Temporary/CTestCostData.txt
+if [ ! -f "$costs" ]; then
+    mkdir -p "$(dirname "$costs")"
+    cp "$here/../tests/test-times.txt" "$costs"
+fi
+
 log=$work/ctest.log
 ctest --test-dir "$build" --output-on-failure --timeout 600 -j"$slots" --resource-spec-file "$slot_list" "$@" | tee "$log"
 rc=${PIPESTATUS[0]}

@@ -53,21 +53,6 @@ std::wstring LastLine(const std::wstring& text)
     return text.substr(start == std::wstring::npos ? 0 : start + 1, end + 1 - (start == std::wstring::npos ? 0 : start + 1));
 }
 
-bool Running(const wchar_t* name)
-{
-    bool found = false;
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof entry;
-    if (snapshot != INVALID_HANDLE_VALUE && Process32FirstW(snapshot, &entry)) {
-        do {
-            if (!lstrcmpiW(entry.szExeFile, name)) found = true;
-        } while (Process32NextW(snapshot, &entry));
-    }
-    if (snapshot != INVALID_HANDLE_VALUE) CloseHandle(snapshot);
-    return found;
-}
-
 // Starts the installed reader so that it stays open, as a user's reader with a document.
 bool StartReaderThatStays(const std::wstring& reader)
 {
@@ -121,13 +106,13 @@ int Uninstall(sample::SampleInstallation& installation, const std::wstring& logP
     CloseHandle(process.hProcess);
     // Taken the moment the command has returned.
     std::vector<std::wstring> left = installation.Mismatches();
-    bool copyRunning = Running(L"orv~inst.exe");
+    bool copyRunning = sample::ProgramRunning(L"orv~inst.exe");
 
     Expect(waited == WAIT_OBJECT_0, L"the command returned");
     Print(L"The command returned " + std::to_wstring(exitCode));
     Expect(exitCode == 3010, L"exit code 3010 (something goes at the next restart), not " + std::to_wstring(exitCode));
     Expect(!copyRunning, L"the temporary copy has ended when the command returns");
-    Expect(Running(L"Lumora.exe"), L"the reader still runs");
+    Expect(sample::ProgramRunning(L"Lumora.exe"), L"the reader still runs");
     for (const std::wstring& mismatch : left) {
         bool heldOrItsFolder = mismatch.find(installation.InstalledReader()) != std::wstring::npos ||
                                mismatch.find(L"folder " + installation.InstallDir() + L":") != std::wstring::npos;

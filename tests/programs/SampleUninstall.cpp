@@ -9,7 +9,6 @@
 //   (defaults: Lumora.exe and Uninstaller.exe beside this program)
 // Exit code 0 when everything turned out as intended (the uninstaller's exit code 0 included).
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include <cstdio>
 #include <string>
@@ -25,17 +24,7 @@ void WaitForProgramsNamed(const wchar_t* name, DWORD timeoutMs)
 {
     DWORD start = GetTickCount();
     for (;;) {
-        bool running = false;
-        HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-        PROCESSENTRY32W entry{};
-        entry.dwSize = sizeof entry;
-        if (snapshot != INVALID_HANDLE_VALUE && Process32FirstW(snapshot, &entry)) {
-            do {
-                if (!lstrcmpiW(entry.szExeFile, name)) running = true;
-            } while (Process32NextW(snapshot, &entry));
-        }
-        if (snapshot != INVALID_HANDLE_VALUE) CloseHandle(snapshot);
-        if (!running || GetTickCount() - start > timeoutMs) return;
+        if (!sample::ProgramRunning(name) || GetTickCount() - start > timeoutMs) return;
         Sleep(100);
     }
 }

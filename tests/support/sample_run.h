@@ -7,6 +7,7 @@
 // Header-only and free of the test framework, like sample_installation.h. Use it only inside a
 // private Wine prefix.
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <cstdio>
 #include <string>
@@ -23,6 +24,22 @@ inline std::wstring BesideThisProgram(const wchar_t* name)
     DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH);
     std::wstring path(self, n);
     return path.substr(0, path.find_last_of(L'\\') + 1) + name;
+}
+
+// Whether a process of that program name runs (the relaunched temporary copy, a held reader).
+inline bool ProgramRunning(const wchar_t* name)
+{
+    bool found = false;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return false;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    if (Process32FirstW(snapshot, &entry)) {
+        do found = found || !lstrcmpiW(entry.szExeFile, name);
+        while (Process32NextW(snapshot, &entry));
+    }
+    CloseHandle(snapshot);
+    return found;
 }
 
 // One line of UTF-8 on the standard output, flushed: the sample's output interleaves with the

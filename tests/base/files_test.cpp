@@ -283,12 +283,13 @@ TEST_F(TreeTest, AFolderInUseAsAWorkingFolderIsStillEmptied)
     UniqueFile inUse(CreateFileW(root.c_str(), FILE_LIST_DIRECTORY | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     ASSERT_TRUE(inUse);
+    DebugCapture log;  // why an entry stayed, should one stay
     int kept = 0;
     EXPECT_TRUE(DeleteTreeKeeping(root.c_str(), nullptr, &kept));
     EXPECT_TRUE(PathExistsW(root));
     for (const wchar_t* gone : {L"\\a.txt", L"\\keep.xdm", L"\\sub1", L"\\sub2", L"\\sub3"}) {
         SCOPED_TRACE(Narrow(gone));
-        EXPECT_FALSE(Exists(gone));
+        EXPECT_FALSE(Exists(gone)) << log.Text();
     }
 }
 

@@ -55,11 +55,13 @@ wchar_t* LocationFolder(const wchar_t* value)
 wchar_t* FindInstallDir(bool* fromUserValue)
 {
     if (fromUserValue) *fromUserValue = false;
+    // The per-user entry is the desktop user's, in that user's hive; without a desktop user
+    // there is no user whose entry it would be.
     UniqueWStr userValue;
-    {
-        DesktopUserScope scope(true);
+    if (RunDesktopUser().token)
         userValue.reset(RegReadString(HKEY_CURRENT_USER, kUninstallKey, L"InstallLocation", true));
-    }
+    else
+        DebugLog(L"No desktop user: the per-user uninstall entry is not read");
     UniqueWStr machineValue(RegReadString(HKEY_LOCAL_MACHINE, kUninstallKey, L"InstallLocation", true));
     UniqueWStr user(LocationFolder(userValue.get()));
     UniqueWStr machine(LocationFolder(machineValue.get()));

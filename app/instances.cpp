@@ -1,5 +1,8 @@
 #include "app/instances.h"
 
+#include "app/app_state.h"
+#include "base/debug_log.h"
+#include "base/desktop_user.h"
 #include "base/handles.h"
 #include "base/paths.h"
 
@@ -37,6 +40,18 @@ int TerminateInstances(const wchar_t* exePath, DWORD spareProcessId)
         UpdateWindow(GetDesktopWindow());
     }
     return count;
+}
+
+int TerminateInstancesOfInstallation(const wchar_t* exePath, DWORD spareProcessId)
+{
+    if (!g_app.installDirFromUserValue) return TerminateInstances(exePath, spareProcessId);
+    DesktopUserScope user;
+    if (!user.impersonating()) {
+        DebugLog(L"No desktop user: no process of %s is ended, a folder only that user's entry names", exePath);
+        return 0;
+    }
+    DebugLog(L"Processes of %s are ended with the desktop user's rights", exePath);
+    return TerminateInstances(exePath, spareProcessId);
 }
 
 DWORD ParentProcessId()

@@ -126,18 +126,21 @@ void RestoreExtension(HKEY root, const wchar_t* productClass, const wchar_t* ext
         }
     }
 
-    DesktopUserScope scope(true);
-    UniqueWStr progId(RegReadString(HKEY_CURRENT_USER, choiceKey.get(), L"ProgId", true));
-    if (WStrEqual(progId.get(), productClass) && !RegRemoveValue(HKEY_CURRENT_USER, choiceKey.get(), L"ProgId"))
-        LogLastError();
-    UniqueWStr application(RegReadString(HKEY_CURRENT_USER, choiceKey.get(), L"Application", true));
-    if (WStrEqualNoCase(application.get(), L"Lumora.exe") &&
-        !RegRemoveValue(HKEY_CURRENT_USER, choiceKey.get(), L"Application"))
-        LogLastError();
-    UniqueWStr userChoiceKey(WStrConcat(choiceKey.get(), L"\\UserChoice"));
-    UniqueWStr choiceProgId(RegReadString(HKEY_CURRENT_USER, userChoiceKey.get(), L"ProgId", true));
-    // The shell protects this key with a deny entry: unlock it first.
-    if (WStrEqual(choiceProgId.get(), productClass)) RegRemoveKey(true, HKEY_CURRENT_USER, userChoiceKey.get());
+    // The user's file-type choices belong to the user's pass, which runs as that user; the
+    // machine's pass works with the process's rights alone, to its last removal.
+    if (root == HKEY_CURRENT_USER) {
+        UniqueWStr progId(RegReadString(HKEY_CURRENT_USER, choiceKey.get(), L"ProgId", true));
+        if (WStrEqual(progId.get(), productClass) && !RegRemoveValue(HKEY_CURRENT_USER, choiceKey.get(), L"ProgId"))
+            LogLastError();
+        UniqueWStr application(RegReadString(HKEY_CURRENT_USER, choiceKey.get(), L"Application", true));
+        if (WStrEqualNoCase(application.get(), L"Lumora.exe") &&
+            !RegRemoveValue(HKEY_CURRENT_USER, choiceKey.get(), L"Application"))
+            LogLastError();
+        UniqueWStr userChoiceKey(WStrConcat(choiceKey.get(), L"\\UserChoice"));
+        UniqueWStr choiceProgId(RegReadString(HKEY_CURRENT_USER, userChoiceKey.get(), L"ProgId", true));
+        // The shell protects this key with a deny entry: unlock it first.
+        if (WStrEqual(choiceProgId.get(), productClass)) RegRemoveKey(true, HKEY_CURRENT_USER, userChoiceKey.get());
+    }
 
     RegRemoveKey(false, root, classKey.get());
 }
@@ -178,8 +181,8 @@ void RemoveFileAssociations()
     NoteStepRights(L"file associations (machine)", StepRights::Process);
     RemoveAssociationsUnder(HKEY_LOCAL_MACHINE);
     // The user's classes and choices, as that user, in that user's own hive.
-    DesktopUserScope user(true);
-    NoteStepRights(L"file associations (user)", user.impersonating() ? StepRights::DesktopUser : StepRights::Process);
+    DesktopUserScope user;
+    if (!NoteUserStep(L"file associations (user)", user.impersonating())) return;
     RemoveAssociationsUnder(HKEY_CURRENT_USER);
     // Windows 8 (without a service pack) kept these values where the product put them.
     if (IsOsVersion(kWin8, 0)) {

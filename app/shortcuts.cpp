@@ -108,6 +108,11 @@ wchar_t* QuickLaunchDir()
 
 bool RemoveShortcuts(bool common)
 {
+    // Without a desktop user no user's folder is known, and none is touched.
+    if (!common && !RunDesktopUser().token) {
+        NoteUserStep(L"user's shortcuts", false);
+        return true;  // left out, not failed
+    }
     UniqueWStr link(StartMenuShortcutPath(common));
     if (!link) return false;
 
@@ -123,11 +128,9 @@ bool RemoveShortcuts(bool common)
     // Per-user places are handled with the desktop user's rights; the all-users start menu,
     // which only administrators change, with the process's.
     {
-        DesktopUserScope user(true, GetShellUserToken);
-        StepRights userRights = user.impersonating() ? StepRights::DesktopUser : StepRights::Process;
-        NoteStepRights(L"user's shortcuts", userRights);
-        RemoveUserShortcuts();
-        if (!common) return StartMenuShortcutGone(false);
+        DesktopUserScope user;
+        if (NoteUserStep(L"user's shortcuts", user.impersonating())) RemoveUserShortcuts();
+        if (!common) return user.impersonating() && StartMenuShortcutGone(false);
     }
     NoteStepRights(L"all users' start menu", StepRights::Process);
     return StartMenuShortcutGone(true);

@@ -34,8 +34,8 @@ DWORD g_readerWaitMilliseconds = kReaderWaitMilliseconds;
 // and the folders on its path are that user's to change. Null when there is none.
 wchar_t* ReadReportToken()
 {
-    DesktopUserScope user(true, GetShellUserToken);
-    NoteStepRights(L"report token", user.impersonating() ? StepRights::DesktopUser : StepRights::Process);
+    DesktopUserScope user;
+    if (!NoteUserStep(L"report token", user.impersonating())) return nullptr;
     UniqueWStr tokenPath(GetReportTokenPath());
     if (!FileExists(tokenPath.get())) return nullptr;
     uint64_t size = GetFileSize64(tokenPath.get());
@@ -79,16 +79,21 @@ wchar_t* BuildReportArguments(const wchar_t* token, const wchar_t* reasons)
 void SendUninstallReport()
 {
     UniqueWStr token(ReadReportToken());
-    if (!token) return;
+    if (!token) {
+        if (!RunDesktopUser().token) NoteUserStep(L"reader", false);
+        return;
+    }
     UniqueWStr arguments(BuildReportArguments(token.get(), g_app.reasons));
     UniqueWStr reader(ReaderExePath());
     if (!arguments || !reader) return;
-    // The reader is a program of the desktop user: it never gets the process's elevation, and
-    // it works in the installation folder, not in the caller's (for the temporary copy, a folder
-    // every program of the user can write to).
-    StepRights rights = StepRights::NotRun;
-    UniqueHandle process(LaunchAsDesktopUser(reader.get(), arguments.get(), g_app.installDir, &rights));
-    NoteStepRights(L"reader", rights);
+    // The reader is a program of the desktop user: it runs with that user's token, never with
+    // the process's own account (not even stripped: as LocalSystem that would be a web-viewing
+    // program running as the system), and it works in the installation folder, not in the
+    // caller's (for the temporary copy, a folder every program of the user can write to).
+    UniqueHandle user(DuplicateDesktopUserToken());
+    if (!NoteUserStep(L"reader", static_cast<bool>(user))) return;
+    UniqueHandle process(LaunchWithToken(user.get(), reader.get(), arguments.get(), g_app.installDir));
+    if (!process) NoteStepRights(L"reader", StepRights::NotRun);
     // The reader delivers the report; the files it runs from go only after it has ended.
     if (process && WaitForSingleObject(process.get(), g_readerWaitMilliseconds) == WAIT_TIMEOUT)
         DebugLog(L"The reader has not ended within %lu seconds: the uninstall goes on", g_readerWaitMilliseconds / 1000);

@@ -15,8 +15,8 @@ wchar_t* BuildReportArguments(const wchar_t* token, const wchar_t* reasons);
 constexpr DWORD kReaderWaitMilliseconds = 3 * 60 * 1000;
 // Replaces the bound for this process (0 puts kReaderWaitMilliseconds back): a test's seam.
 void SetReaderWaitMilliseconds(DWORD milliseconds);
-// When the token file holds a token: starts the reader with the report, without the process's
-// elevation and in the installation folder (LaunchAsDesktopUser), and waits until it has ended,
-// at most the reader wait bound. The token is read as the desktop user. Nothing happens without
-// a token or a reader.
+// When the token file holds a token: starts the reader with the report, with the desktop user's
+// token (RunDesktopUser) and in the installation folder, and waits until it has ended, at most
+// the reader wait bound. The token is read as the desktop user. Nothing happens without a
+// token, a reader or a desktop user.
 void SendUninstallReport();

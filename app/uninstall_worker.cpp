@@ -51,12 +51,32 @@ void EndOtherUninstallers()
 {
     UniqueWStr installed(PathJoin(g_app.installDir, L"Uninstaller.exe"));
     if (installed && !IsSameFile(installed.get(), OwnExePath()))
-        TerminateInstances(installed.get(), g_app.wait ? ParentProcessId() : 0);
+        TerminateInstancesOfInstallation(installed.get(), g_app.wait ? ParentProcessId() : 0);
+}
+
+// The desktop user's own class key, when only that user's uninstall entry names the folder: the
+// machine's classes are not removed on that entry's word.
+void RemoveUserProductClass()
+{
+    DesktopUserScope user;
+    if (!NoteUserStep(L"product class (user)", user.impersonating())) return;
+    UniqueWStr command(RegReadString(HKEY_CURRENT_USER, L"Software\\Classes\\Lumora\\Shell\\Open\\Command", nullptr,
+                                     true));
+    UniqueWStr reader(ReaderExePath());
+    if (command && command.get()[0] && reader && std::wcsstr(command.get(), reader.get()))
+        RegRemoveKey(false, HKEY_CURRENT_USER, L"Software\\Classes\\Lumora");
+    if (RegKeyExistsInView(HKEY_LOCAL_MACHINE, L"Software\\Classes\\Lumora", 0))
+        RecordItem(ItemOutcome::Kept, L"key HKEY_LOCAL_MACHINE\\Software\\Classes\\Lumora",
+                   L"only the desktop user's own uninstall entry names the installation folder");
 }
 
 // The product's class key goes only when its open command runs this installation's reader.
 void RemoveProductClass()
 {
+    if (g_app.installDirFromUserValue) {
+        RemoveUserProductClass();
+        return;
+    }
     UniqueWStr command(RegReadString(HKEY_CLASSES_ROOT, L"Lumora\\Shell\\Open\\Command", nullptr, true));
     UniqueWStr reader(ReaderExePath());
     bool ours = command && command.get()[0] && reader && std::wcsstr(command.get(), reader.get());
@@ -105,15 +125,15 @@ void RemoveInstallation()
         return;
     }
     bool processRights = InstallationNeedsProcessRights();
-    DesktopUserScope user(!processRights, GetShellUserToken);
-    // A folder the desktop user chose is never worked on with the process's rights, also when
-    // that user's rights cannot be taken.
-    if (!processRights && !user.impersonating() && g_app.installDirFromUserValue) {
-        NoteStepRights(L"installation", StepRights::NotRun);
+    DesktopUserScope user(processRights ? nullptr : RunDesktopUser().token.get());
+    // A folder the desktop user's programs may change is never worked on with the process's
+    // rights, also when that user's rights cannot be taken.
+    if (processRights)
+        NoteStepRights(L"installation", StepRights::Process);
+    else if (!NoteUserStep(L"installation", user.impersonating())) {
         RecordError(Translate(L"Couldn't remove installation directory"));
         return;
     }
-    NoteStepRights(L"installation", user.impersonating() ? StepRights::DesktopUser : StepRights::Process);
     InstallationRemoval removal;
     // The restart's deletions run with full rights: only what the process's own rights remove.
     removal.mayScheduleForRestart = processRights;
@@ -137,6 +157,10 @@ void RemoveCache()
         }
         return;
     }
+    if (!RunDesktopUser().token) {
+        NoteUserStep(L"cache", false);
+        return;
+    }
     if (!g_app.cacheDir) {
         DebugLog(L"The local application-data folder is unknown: there is no cache folder to remove");
         RecordError(Translate(L"Couldn't remove cache directory"));
@@ -145,19 +169,19 @@ void RemoveCache()
     WStrList keep;
     keep.Append(WStrDup(L".xdm"));
     keep.Append(WStrDup(L".dtoc"));
-    DesktopUserScope user(true, GetShellUserToken);
-    NoteStepRights(L"cache", user.impersonating() ? StepRights::DesktopUser : StepRights::Process);
+    DesktopUserScope user;
+    if (!NoteUserStep(L"cache", user.impersonating())) return;
     int kept = 0;
     if (!DeleteTreeKeeping(g_app.cacheDir, &keep, &kept)) RecordError(Translate(L"Couldn't remove cache directory"));
 }
 
 void RemoveBrowserData()
 {
-    UniqueWStr appData(GetKnownFolder(CSIDL_APPDATA, true));
+    DesktopUserScope user;
+    if (!NoteUserStep(L"browser data", user.impersonating())) return;
+    UniqueWStr appData(GetKnownFolder(CSIDL_APPDATA, false));
     if (!appData) return;
     UniqueWStr folder(PathJoin(appData.get(), L"Lumora.WebView2"));
-    DesktopUserScope user(true, GetShellUserToken);
-    NoteStepRights(L"browser data", user.impersonating() ? StepRights::DesktopUser : StepRights::Process);
     int kept = 0;
     if (DirExists(folder.get())) DeleteTreeKeeping(folder.get(), nullptr, &kept);
 }
@@ -174,9 +198,9 @@ DWORD WINAPI UninstallWorker(void*)
     NoteStepRights(L"uninstall entries (machine)", StepRights::Process);
     RemoveUninstallKeys(HKEY_LOCAL_MACHINE);
     {
-        DesktopUserScope scope(true);
-        NoteStepRights(L"uninstall entries (user)", scope.impersonating() ? StepRights::DesktopUser : StepRights::Process);
-        if (!RemoveUninstallKeys(HKEY_CURRENT_USER)) RecordError(Translate(kRegistryFailure));
+        DesktopUserScope user;
+        if (NoteUserStep(L"uninstall entries (user)", user.impersonating()) && !RemoveUninstallKeys(HKEY_CURRENT_USER))
+            RecordError(Translate(kRegistryFailure));
     }
     RemoveProductClass();
 

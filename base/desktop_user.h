@@ -1,6 +1,6 @@
 #pragma once
-// Who sits at the desktop, and running per-user work as that user when the program was
-// elevated with another account's credentials.
+// Who sits at the desktop: the user whose traces the per-user steps remove, with whose rights
+// they run, decided once per run from sources no unelevated program controls.
 #include <windows.h>
 
 #include "base/handles.h"
@@ -9,45 +9,94 @@
 const wchar_t* GetProcessUserSid();    // "S-1-5-21-..." or null
 const wchar_t* GetSessionUserName();   // the session's user name or null
 // The session user's privilege from the local account database; true also when it cannot be
-// told. Not used to decide whose rights apply: a domain or Entra ID account is missing from the
-// local database, so the look-up fails for it (see IsDesktopUserAnotherAccount).
+// told. Never used to decide whose rights apply: a domain or Entra ID account is missing from
+// the local database.
 bool IsSessionUserAdmin();
 
-// A new primary token of the taskbar's ("Shell_TrayWnd") user, or null. Caller closes it.
-HANDLE GetShellUserToken();
-// The user SID of the taskbar's token as text ("S-1-5-21-..."), or null when there is no
-// taskbar. Asked afresh on every call (the shell may start later). Caller frees.
-wchar_t* GetDesktopUserSid();
-// True when the taskbar's user is another account than the process's: an administrator's
-// credentials were given over the shoulder of the desktop user. Decided by the two tokens' user
-// SIDs, whatever kind of account either is; false when there is no taskbar.
-bool IsDesktopUserAnotherAccount();
+enum class DesktopUserSource {
+    None,            // no source answered: no per-user step runs
+    LinkedToken,     // elevated with the user's own account: the process's own linked, unelevated token
+    ShellWindow,     // elevated with another account: the process of the shell window (GetShellWindow)
+    Taskbar,         // the same, from the taskbar's process where there is no shell window
+    ConsoleSession,  // run as LocalSystem: the user signed in at the console
+};
+// "linked token", "shell window's process", "taskbar's process", "console session", "none".
+const wchar_t* DesktopUserSourceText(DesktopUserSource source);
 
-// Windows 7 or later, the thread's token is an administrator's, and (force or the desktop user
-// is another account).
-bool ShouldActAsDesktopUser(bool force);
-// The same decision from supplied answers (sameAccount: the desktop user is the process's account).
-bool ShouldActAsDesktopUserGiven(bool force, bool osAtLeastWin7, bool adminMember, bool sameAccount);
+struct DesktopUser {
+    DesktopUserSource source = DesktopUserSource::None;
+    UniqueHandle token;      // a primary token to impersonate and start programs with; empty: none
+    UniqueWStr sid;          // "S-1-5-21-..."
+    UniqueWStr account;      // "DOMAIN\name", or the SID where the account has no name
+    bool anotherAccount = false;  // not the process's account: its hive is HKEY_USERS\<sid>
+};
 
-// Impersonates the desktop user on this thread while it lives, when ShouldActAsDesktopUser(force).
+// Each source answers with a new primary token of its user, or null when it does not apply or
+// does not qualify. The real ones are below; tests supply others.
+struct DesktopUserSources {
+    bool runsAsLocalSystem;
+    HANDLE (*consoleSession)();
+    HANDLE (*linkedToken)();
+    HANDLE (*shellWindow)();
+    HANDLE (*taskbar)();
+};
+DesktopUserSources SystemDesktopUserSources();
+// As LocalSystem only the console session is asked; otherwise the linked token, then the
+// shell window's process, then the taskbar's.
+DesktopUser DecideDesktopUser(const DesktopUserSources& sources);
+
+// The run's desktop user, decided on the first call and logged once:
+//   Desktop user: <account> (<source>)
+const DesktopUser& RunDesktopUser();
+// Replaces the run's desktop user (tests: one source or none on every road in this process).
+void SetRunDesktopUser(DesktopUser user);
+// A new handle to the run's desktop user's token, or null. Caller closes it.
+HANDLE DuplicateDesktopUserToken();
+
+// The real sources.
+// The user at the console session, when this process runs as LocalSystem (WTSQueryUserToken).
+HANDLE ConsoleSessionUserToken();
+// The process's linked token, only when the process is elevated (its token is the full one of a
+// split pair) and that token's user is the user of the process's session.
+HANDLE LinkedTokenOfSessionUser();
+// The token of the process owning the shell window, or the taskbar, when that process
+// qualifies (ShellProcessQualifies).
+HANDLE ShellWindowProcessToken();
+HANDLE TaskbarProcessToken();
+
+// The rules, with the facts supplied.
+// The system's explorer.exe: "<Windows folder>\explorer.exe", or under its System32 (Wine's).
+bool IsSystemExplorer(const wchar_t* image, const wchar_t* windowsFolder);
+// The shell's process stands for the desktop user only when it runs the system's explorer.exe,
+// in this process's session, at medium integrity or above (a low-integrity process has fewer
+// rights than its user: folders would look unchangeable to it).
+bool ShellProcessQualifies(const wchar_t* image, const wchar_t* windowsFolder, DWORD processSession,
+                           DWORD ownSession, DWORD integrityRid);
+// The linked token stands for the desktop user only when this process is the elevated half of
+// the pair and the linked token's account is the session's user (another administrator's
+// elevated process has its own linked token).
+bool LinkedTokenIsSessionUser(TOKEN_ELEVATION_TYPE elevation, const wchar_t* linkedAccount,
+                              const wchar_t* sessionAccount);
+
+// The mandatory integrity level (SECURITY_MANDATORY_*_RID) of a token; medium where the
+// system has no integrity levels.
+DWORD TokenIntegrityRid(HANDLE token);
+
+// Impersonates a user on this thread while it lives: the run's desktop user, or the given token.
 // A scope opened while the thread already impersonates puts that impersonation back at its end.
 class DesktopUserScope {
 public:
-    explicit DesktopUserScope(bool force);
-    // A scope whose decision is already made, with the token taken from shellUserToken.
-    DesktopUserScope(bool actAsDesktopUser, HANDLE (*shellUserToken)());
+    DesktopUserScope();
+    explicit DesktopUserScope(HANDLE token);  // null: the scope does nothing
     ~DesktopUserScope();
     DesktopUserScope(const DesktopUserScope&) = delete;
     DesktopUserScope& operator=(const DesktopUserScope&) = delete;
 
-    // True when this scope started impersonation and reverts at its end.
-    bool active() const { return m_active; }
-    // True when the thread runs with the desktop user's token in this scope.
+    // True when the thread runs with the user's token in this scope.
     bool impersonating() const { return m_impersonating; }
 
 private:
-    void Begin(bool actAsDesktopUser, HANDLE (*shellUserToken)());
-    bool m_active = false;
+    void Begin(HANDLE token);
     bool m_impersonating = false;
     UniqueHandle m_previous;  // the thread's token before this scope, if it had one
 };

@@ -102,18 +102,34 @@ bool RemoveLinkOnly(const wchar_t* path)
     return DeleteListedEntry(parent, entry) == EntryOutcome::Deleted;
 }
 
+namespace {
+// The all-users folders, which belong to no user's profile.
+bool IsCommonFolder(int csidl)
+{
+    for (int common : {CSIDL_COMMON_STARTMENU, CSIDL_COMMON_PROGRAMS, CSIDL_COMMON_DESKTOPDIRECTORY,
+                       CSIDL_COMMON_APPDATA, CSIDL_COMMON_STARTUP, CSIDL_COMMON_DOCUMENTS})
+        if (csidl == common) return true;
+    return false;
+}
+}  // namespace
+
 wchar_t* GetKnownFolder(int csidl, bool create)
 {
-    DesktopUserScope scope(false);
+    // A user's folder is the desktop user's, read from that user's own token (and hive): never
+    // the process account's, which may be an administrator's or LocalSystem's.
+    HANDLE token = nullptr;
+    if (!IsCommonFolder(csidl)) {
+        token = RunDesktopUser().token.get();
+        if (!token) return nullptr;
+    }
     wchar_t path[MAX_PATH] = {};
     int folder = csidl | (create ? CSIDL_FLAG_CREATE : 0);
-    if (SHGetFolderPathW(nullptr, folder, nullptr, SHGFP_TYPE_CURRENT, path) != S_OK) return nullptr;
+    if (SHGetFolderPathW(nullptr, folder, token, SHGFP_TYPE_CURRENT, path) != S_OK) return nullptr;
     return WStrDup(path);
 }
 
 wchar_t* GetTempDir()
 {
-    DesktopUserScope scope(false);
     wchar_t path[kTempPathUnits] = {};
     DWORD units = GetTempPathW(kTempPathUnits, path);
     if (units == 0 || units >= kTempPathUnits) return nullptr;

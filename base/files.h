@@ -9,8 +9,9 @@ class WStrList;
 
 constexpr uint64_t kNoFileSize = ~uint64_t(0);
 
-// Shell folder (CSIDL_*) of the desktop user when the program runs elevated for another
-// account; null on failure. Caller frees.
+// Shell folder (CSIDL_*): a user's folder is the run's desktop user's, from that user's token
+// (RunDesktopUser), and null without a desktop user; an all-users one (CSIDL_COMMON_*) is the
+// machine's. Null on failure. Caller frees.
 wchar_t* GetKnownFolder(int csidl, bool create);
 // Temporary folder with its trailing backslash, as the system gives it; null on failure or
 // when it is 246 units or longer. Caller frees.

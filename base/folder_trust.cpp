@@ -1,5 +1,8 @@
 #include "base/folder_trust.h"
 
+#include <aclapi.h>
+
+#include <cstring>
 #include <cwchar>
 #include <string>
 
@@ -38,6 +41,52 @@ bool GrantedRights(HANDLE folder, HANDLE token, ACCESS_MASK* granted)
     return true;
 }
 
+// Whether a SID may stand for a standard user: Users, Authenticated Users, Everyone, INTERACTIVE,
+// or any account (of this machine, a domain or Entra ID), which may be a standard user's.
+bool IsStandardUserSid(PSID sid)
+{
+    for (WELL_KNOWN_SID_TYPE type : {WinBuiltinUsersSid, WinAuthenticatedUserSid, WinWorldSid, WinInteractiveSid})
+        if (IsWellKnownSid(sid, type)) return true;
+    const SID_IDENTIFIER_AUTHORITY* authority = GetSidIdentifierAuthority(sid);
+    const BYTE nt[6] = SECURITY_NT_AUTHORITY, entra[6] = {0, 0, 0, 0, 0, 12};
+    if (!memcmp(authority->Value, entra, 6)) return true;
+    return !memcmp(authority->Value, nt, 6) && *GetSidSubAuthorityCount(sid) >= 1 &&
+           *GetSidSubAuthority(sid, 0) == SECURITY_NT_NON_UNIQUE;
+}
+
+// The rights a standard user may hold on the open folder without any token to check: what its
+// access list grants the SIDs of IsStandardUserSid, and the owner's rights when one of them owns
+// it. Deny entries are not subtracted: they could only make the answer less cautious.
+bool StandardUserRights(HANDLE folder, ACCESS_MASK* granted)
+{
+    PSID owner = nullptr;
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetSecurityInfo(folder, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
+                        nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS)
+        return false;
+    UniqueLocal held(descriptor);
+    *granted = 0;
+    if (!owner || IsStandardUserSid(owner)) *granted |= WRITE_DAC | READ_CONTROL;
+    if (!dacl) {
+        *granted = FILE_ALL_ACCESS;  // no access list: everyone may do everything
+        return true;
+    }
+    GENERIC_MAPPING mapping{FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE, FILE_ALL_ACCESS};
+    for (DWORD i = 0; i < dacl->AceCount; ++i) {
+        ACE_HEADER* header = nullptr;
+        if (!GetAce(dacl, i, reinterpret_cast<void**>(&header))) return false;
+        if (header->AceFlags & INHERIT_ONLY_ACE) continue;
+        if (header->AceType != ACCESS_ALLOWED_ACE_TYPE && header->AceType != ACCESS_ALLOWED_CALLBACK_ACE_TYPE) continue;
+        auto* ace = reinterpret_cast<ACCESS_ALLOWED_ACE*>(header);
+        if (!IsStandardUserSid(&ace->SidStart)) continue;
+        ACCESS_MASK mask = ace->Mask;
+        MapGenericMask(&mask, &mapping);
+        *granted |= mask;
+    }
+    return true;
+}
+
 // Opens one folder of the path as itself; empty when it is missing, not a folder, or a link.
 UniqueFile OpenPathFolder(const wchar_t* path)
 {
@@ -71,27 +120,23 @@ std::wstring LocalFullPath(const wchar_t* folder)
     while (full.size() > 3 && full.back() == L'\\') full.pop_back();
     return L"\\\\?\\" + full;
 }
-}  // namespace
 
-bool OnlyAdministratorsCanChangeFor(const wchar_t* folder, HANDLE token)
+// From the folder up to the drive's root: the folder's content, then each folder that could be
+// swapped for another, and the right of its parent to delete it. rights tells what the user in
+// question is granted on one open folder.
+template <typename Rights> bool NoFolderOnThePathChangeable(const wchar_t* folder, Rights rights)
 {
-    if (!token) return false;
     std::wstring path = LocalFullPath(folder);
     if (path.empty()) {
         DebugLog(L"%s is not a folder on a local fixed drive: the desktop user's rights apply", folder ? folder : L"");
         return false;
     }
-    UniqueHandle check;
-    if (!DuplicateToken(token, SecurityIdentification, check.put())) return false;
-
-    // From the folder up to the drive's root: the folder's content, then each folder that
-    // could be swapped for another, and the right of its parent to delete it.
     const size_t rootUnits = 4 + 3;  // "\\?\X:\"
     bool first = true;
     for (;;) {
         UniqueFile handle(OpenPathFolder(path.c_str()));
         ACCESS_MASK granted = 0;
-        if (!handle || !GrantedRights(handle.get(), check.get(), &granted)) {
+        if (!handle || !rights(handle.get(), &granted)) {
             DebugLog(L"Cannot tell who may change %s: the desktop user's rights apply", path.c_str());
             return false;
         }
@@ -104,13 +149,36 @@ bool OnlyAdministratorsCanChangeFor(const wchar_t* folder, HANDLE token)
         path.resize(cut < rootUnits ? rootUnits : cut);
     }
 }
+}  // namespace
+
+bool OnlyAdministratorsCanChangeAt(const wchar_t* folder, HANDLE token, DWORD integrityRid)
+{
+    if (!token) return false;
+    // Below medium a token is refused writes that its user has: folders would look unchangeable.
+    if (integrityRid < SECURITY_MANDATORY_MEDIUM_RID) {
+        DebugLog(L"The desktop user's token is below medium integrity: %s counts as changeable by that user",
+                 folder ? folder : L"");
+        return false;
+    }
+    UniqueHandle check;
+    if (!DuplicateToken(token, SecurityIdentification, check.put())) return false;
+    return NoFolderOnThePathChangeable(
+        folder, [&](HANDLE open, ACCESS_MASK* granted) { return GrantedRights(open, check.get(), granted); });
+}
+
+bool OnlyAdministratorsCanChangeFor(const wchar_t* folder, HANDLE token)
+{
+    return token && OnlyAdministratorsCanChangeAt(folder, token, TokenIntegrityRid(token));
+}
+
+bool NoStandardUserCanChange(const wchar_t* folder) { return NoFolderOnThePathChangeable(folder, StandardUserRights); }
 
 bool OnlyAdministratorsCanChange(const wchar_t* folder)
 {
-    UniqueHandle shellUser(GetShellUserToken());
-    if (!shellUser) {
-        DebugLog(L"No desktop user's token: %s counts as changeable by that user", folder ? folder : L"");
-        return false;
-    }
-    return OnlyAdministratorsCanChangeFor(folder, shellUser.get());
+    const DesktopUser& user = RunDesktopUser();
+    if (user.token) return OnlyAdministratorsCanChangeFor(folder, user.token.get());
+    bool closed = NoStandardUserCanChange(folder);
+    DebugLog(L"No desktop user: %s %s", folder ? folder : L"",
+             closed ? L"grants no standard user any right to change it" : L"counts as changeable");
+    return closed;
 }

@@ -1,7 +1,6 @@
 #include "base/process.h"
 
 #include "base/debug_log.h"
-#include "base/desktop_user.h"
 #include "base/format.h"
 #include "base/handles.h"
 
@@ -39,57 +38,19 @@ UniqueSid MakeAdministratorsSid()
     return administrators;
 }
 
-UniqueHandle MakeUnelevatedProcessToken()
+HANDLE LaunchWithToken(HANDLE token, const wchar_t* program, const wchar_t* arguments, const wchar_t* workingFolder)
 {
-    UniqueHandle process;
-    if (!OpenProcessToken(GetCurrentProcess(),
-                          TOKEN_DUPLICATE | TOKEN_QUERY | TOKEN_ASSIGN_PRIMARY | TOKEN_ADJUST_DEFAULT, process.put()))
-        return {};
-    UniqueSid administrators = MakeAdministratorsSid();
-    if (!administrators) return {};
-    SID_AND_ATTRIBUTES disable{administrators.get(), 0};
-    UniqueHandle restricted;
-    if (!CreateRestrictedToken(process.get(), DISABLE_MAX_PRIVILEGE, 1, &disable, 0, nullptr, 0, nullptr,
-                               restricted.put()))
-        return {};
-    // Medium integrity, as a program the user starts: it may not write to the elevated
-    // process's objects. A system without integrity levels keeps the token as it is.
-    SID_IDENTIFIER_AUTHORITY labels = SECURITY_MANDATORY_LABEL_AUTHORITY;
-    PSID medium = nullptr;
-    if (AllocateAndInitializeSid(&labels, 1, SECURITY_MANDATORY_MEDIUM_RID, 0, 0, 0, 0, 0, 0, 0, &medium)) {
-        TOKEN_MANDATORY_LABEL label{{medium, SE_GROUP_INTEGRITY}};
-        SetTokenInformation(restricted.get(), TokenIntegrityLevel, &label, sizeof label + GetLengthSid(medium));
-        FreeSid(medium);
-    }
-    return restricted;
-}
-
-HANDLE LaunchAsDesktopUser(const wchar_t* program, const wchar_t* arguments, const wchar_t* workingFolder,
-                           StepRights* rights)
-{
-    *rights = StepRights::NotRun;
-    if (!program) return nullptr;
+    if (!token || !program) return nullptr;
     UniqueWStr commandLine = QuotedCommandLine(program, arguments);
     if (!commandLine) return nullptr;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
-    // The taskbar user's token is another logon's: only the secondary-logon path may start a
-    // program with it (CreateProcessAsUser would need a privilege administrators lack).
-    UniqueHandle desktopUser(GetShellUserToken());
-    if (desktopUser && CreateProcessWithTokenW(desktopUser.get(), 0, nullptr, commandLine.get(), 0, nullptr,
-                                               workingFolder, &startup, &info)) {
-        *rights = StepRights::DesktopUser;
-    } else {
-        if (desktopUser) DebugLog(L"Cannot start %s as the desktop user (system error %lu)", program, GetLastError());
-        UniqueHandle unelevated = MakeUnelevatedProcessToken();
-        if (!unelevated || !CreateProcessAsUserW(unelevated.get(), nullptr, commandLine.get(), nullptr, nullptr, FALSE,
-                                                 0, nullptr, workingFolder, &startup, &info)) {
-            DebugLog(L"Cannot start %s without elevation (system error %lu): it is not started", program,
-                     GetLastError());
-            return nullptr;
-        }
-        *rights = StepRights::UnelevatedProcess;
+    // Another logon's token: only the secondary-logon path may start a program with it
+    // (CreateProcessAsUser would need a privilege administrators lack).
+    if (!CreateProcessWithTokenW(token, 0, nullptr, commandLine.get(), 0, nullptr, workingFolder, &startup, &info)) {
+        DebugLog(L"Cannot start %s as the desktop user (system error %lu)", program, GetLastError());
+        return nullptr;
     }
     CloseHandle(info.hThread);
     return info.hProcess;

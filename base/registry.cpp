@@ -107,12 +107,10 @@ void RegMapCurrentUser(HKEY* root, wchar_t** subKey)
     // The decision is only worth making for per-user requests.
     if (*root != HKEY_CURRENT_USER) return;
     // HKEY_CURRENT_USER is the process account's hive, which the system keeps open for the
-    // process and impersonation does not switch: another desktop user's own hive is opened by
-    // that user's SID.
-    UniqueWStr desktopUser(GetDesktopUserSid());
-    const wchar_t* processUser = GetProcessUserSid();
-    bool another = desktopUser && processUser && !WStrEqualNoCase(desktopUser.get(), processUser);
-    RegMapCurrentUserWith(root, subKey, another, desktopUser.get());
+    // process and impersonation does not switch: another desktop user's own hive (whatever told
+    // who that is, the console session's user of a LocalSystem run included) is opened by SID.
+    const DesktopUser& user = RunDesktopUser();
+    RegMapCurrentUserWith(root, subKey, user.anotherAccount, user.sid.get());
 }
 
 wchar_t* RegReadString(HKEY root, const wchar_t* subKey, const wchar_t* valueName, bool mapCurrentUser)

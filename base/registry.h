@@ -4,9 +4,10 @@
 // HKEY_LOCAL_MACHINE that find nothing are repeated once in the 64-bit view.
 #include <windows.h>
 
-// When the desktop user is another account than the process's (IsDesktopUserAnotherAccount),
-// HKEY_CURRENT_USER would mean the process account's hive: root becomes HKEY_USERS, *subKey
-// becomes "<desktop user's SID>\<subKey>" (the old heap string is freed and replaced).
+// When the run's desktop user is another account than the process's (RunDesktopUser), whatever
+// source told who it is, HKEY_CURRENT_USER would mean the process account's hive: root becomes
+// HKEY_USERS, *subKey becomes "<desktop user's SID>\<subKey>" (the old heap string is freed and
+// replaced).
 void RegMapCurrentUser(HKEY* root, wchar_t** subKey);
 // The same rewrite with the answers supplied: whether to map and the SID text of the hive
 // (null or empty: no rewrite).

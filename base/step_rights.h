@@ -7,12 +7,15 @@
 #include <windows.h>
 
 enum class StepRights {
-    DesktopUser,        // impersonating (or, for a program, started with) the taskbar user's token
-    Process,            // the process's own, elevated, rights
-    UnelevatedProcess,  // the process's account without its administrator's group and privileges
-    NotRun,             // the step was left out: no rights were safe for it
+    DesktopUser,  // impersonating (or, for a program, started with) the desktop user's token
+    Process,      // the process's own, elevated, rights
+    NotRun,       // the step was left out: no rights were safe for it
 };
 
 // The text of the log line's rights part: "the desktop user's rights" ...
 const wchar_t* StepRightsText(StepRights rights);
 void NoteStepRights(const wchar_t* step, StepRights rights);
+// A step of the desktop user's own: notes the desktop user's rights when the thread acts as
+// that user (actingAsUser), else "Step "<name>" not run: no desktop user" (the step is left out:
+// the process's own rights are never safe for it). Returns actingAsUser.
+bool NoteUserStep(const wchar_t* step, bool actingAsUser);

@@ -46,6 +46,9 @@ struct OptionalFunctions {
     void(WINAPI* WTSFreeMemory)(void*);
     DWORD(WINAPI* NetUserGetInfo)(LPCWSTR server, LPCWSTR user, DWORD level, BYTE** buffer);
     DWORD(WINAPI* NetApiBufferFree)(void*);
+    DWORD(WINAPI* WTSGetActiveConsoleSessionId)();
+    BOOL(WINAPI* WTSQueryUserToken)(ULONG session, HANDLE* token);
+    BOOL(WINAPI* QueryFullProcessImageNameW)(HANDLE process, DWORD flags, LPWSTR name, DWORD* units);
 };
 
 // Filled once by start-up (LoadOptionalFunctions) and read-only afterwards.

@@ -333,7 +333,7 @@ void StartUninstall()
     AnnouncePage(g_app.mainWindow, PhaseUninstalling);
 
     UniqueWStr reader(ReaderExePath());
-    TerminateInstances(reader.get());
+    TerminateInstancesOfInstallation(reader.get());
 
     InvalidateRect(g_app.mainWindow, nullptr, FALSE);
 

@@ -121,6 +121,18 @@ TEST_F(DeploymentTest, SilentWaitFromTheInstallationReturnsZeroWithTheFolderGone
     EXPECT_NE(log.back().find(", scheduled 0, failed 0; exit code 0"), std::string::npos) << log.back();
     EXPECT_EQ(log.back(), log[log.size() - 3]) << "the hand-over repeats its copy's counts as the last line\n"
                                                 << JoinedLines(log);
+    // Who the desktop user is, decided once by the installed program and once by its copy, from
+    // the linked token (under Wine); every step of that user's ran with that user's rights.
+    std::vector<std::string> decided;
+    for (const std::string& line : log)
+        if (line.rfind("Desktop user: ", 0) == 0) decided.push_back(line);
+    std::string expected = "Desktop user: " + Utf8(ExpectedAccount()) + " (linked token)";
+    EXPECT_EQ(std::vector<std::string>(2, expected), decided) << JoinedLines(log);
+    for (const char* step : kUserSteps) {
+        std::string head = std::string("Step \"") + step + "\" ";
+        EXPECT_TRUE(AnyStartsWith(log, head + "runs with the desktop user's rights")) << step << "\n" << JoinedLines(log);
+        EXPECT_FALSE(AnyStartsWith(log, head + "runs with the process's own rights")) << step;
+    }
 }
 
 // What stays on purpose is in the log with the reason, and so is every message of the debug log;

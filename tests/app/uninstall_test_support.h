@@ -276,9 +276,10 @@ private:
     PROCESS_INFORMATION m_info{};
 };
 
-// The rights of each step, from the run's "Step "<name>" runs with <rights>" lines (those
-// from the first'th line on).
-inline std::map<std::string, std::string> StepRightsOf(const ChildDebugCapture& log, size_t first = 0)
+// The rights of each step, from the run's "Step "<name>" runs with <rights>" lines, and
+// kNotRun for "Step "<name>" not run: no desktop user" (those from the first'th line on). The
+// log is a ChildDebugCapture (a run of the program) or a DebugCapture (this process).
+template <typename Log> std::map<std::string, std::string> StepRightsOf(const Log& log, size_t first = 0)
 {
     std::map<std::string, std::string> steps;
     const std::string head = "Step \"";
@@ -287,21 +288,65 @@ inline std::map<std::string, std::string> StepRightsOf(const ChildDebugCapture& 
         const std::string& line = lines[i];
         size_t at = line.find(head);
         if (at == std::string::npos) continue;
+        std::string rights;
         size_t nameEnd = line.find("\" runs with ", at + head.size());
-        if (nameEnd == std::string::npos) continue;
-        std::string rights = line.substr(nameEnd + 12);
+        if (nameEnd != std::string::npos) {
+            rights = line.substr(nameEnd + 12);
+        } else {
+            nameEnd = line.find("\" not run: ", at + head.size());
+            if (nameEnd == std::string::npos) continue;
+            rights = line.substr(nameEnd + 2);
+        }
         while (!rights.empty() && (rights.back() == '\n' || rights.back() == '\r')) rights.pop_back();
         steps[line.substr(at + head.size(), nameEnd - at - head.size())] = rights;
     }
     return steps;
 }
 
+inline const char* const kNotRun = "not run: no desktop user";
 inline const char* const kDesktopUser = "the desktop user's rights";
 inline const char* const kProcess = "the process's own rights";
 
 // The rule on every road: the reader, the user's token, registry entries, shortcuts, classes
 // and places with the desktop user's rights; machine-wide ones with the process's; the
 // installation folder with the process's only where only administrators can change it.
+// The per-user steps, which run only as the desktop user.
+inline const char* const kUserSteps[] = {"report token",  "reader", "uninstall entries (user)", "user's shortcuts",
+                                         "file associations (user)", "cache", "browser data"};
+
+// The "Desktop user: <account> (<source>)" lines of the run (from the first'th line on).
+template <typename Log> std::vector<std::string> DesktopUserLinesOf(const Log& log, size_t first = 0)
+{
+    std::vector<std::string> found;
+    std::vector<std::string> lines = log.Lines();
+    for (size_t i = first; i < lines.size(); ++i) {
+        size_t at = lines[i].find("Desktop user: ");
+        if (at == std::string::npos) continue;
+        std::string line = lines[i].substr(at);
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+        found.push_back(line);
+    }
+    return found;
+}
+
+// "DOMAIN\name" of this process's account, as the run names its desktop user under Wine.
+inline std::wstring ExpectedAccount()
+{
+    HANDLE token = nullptr;
+    BYTE buffer[256];
+    DWORD bytes = 0;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return L"";
+    bool ok = GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &bytes);
+    CloseHandle(token);
+    wchar_t name[256], domain[256];
+    DWORD nameUnits = 256, domainUnits = 256;
+    SID_NAME_USE use;
+    if (!ok || !LookupAccountSidW(nullptr, reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, name, &nameUnits, domain,
+                                  &domainUnits, &use))
+        return L"";
+    return std::wstring(domain) + L"\\" + name;
+}
+
 inline std::map<std::string, std::string> ExpectedStepRights(bool installationWithProcessRights)
 {
     return {

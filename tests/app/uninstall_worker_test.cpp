@@ -1,6 +1,7 @@
 // The uninstall worker run in this process over a sample installation laid out in the prefix.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <shlwapi.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include "tests/support/debug_capture.h"
 #include "tests/support/sample_installation.h"
 #include "tests/support/test_env.h"
+#include "tests/support/token_helpers.h"
 
 using namespace uninstall_test;
 
@@ -323,6 +325,117 @@ TEST_F(UninstallWorkerTest, WindowedRunShowsTheCompletionControlsAndSignalsTheWi
     EXPECT_TRUE(GetWindowLongW(close, GWL_STYLE) & WS_VISIBLE);
     ExpectAllAsIntended();
     DestroyWindow(window);
+}
+
+namespace {
+// Runs the worker as the silent road does, or as the windowed road does (on its own thread, with
+// the window's controls, until the completion message).
+void RunWorkerOnRoad(bool windowed)
+{
+    if (!windowed) {
+        g_app.silent = true;
+        UninstallWorker();
+        return;
+    }
+    HWND window = CreateWindowW(L"STATIC", L"main", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    g_app.mainWindow = window;
+    g_app.completedButtonWindow = CreateWindowW(L"BUTTON", L"done", WS_CHILD, 0, 0, 5, 5, window, nullptr, nullptr, nullptr);
+    g_app.closeButtonWindow = CreateWindowW(L"BUTTON", L"x", WS_CHILD, 0, 0, 5, 5, window, nullptr, nullptr, nullptr);
+    g_app.reasons = WStrDup(L"1,");
+    g_app.phase = PhaseUninstalling;
+    HANDLE thread = CreateThread(nullptr, 0, UninstallWorker, nullptr, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    bool signalled = false;
+    MSG message;
+    while (!signalled && MsgWaitForMultipleObjects(0, nullptr, FALSE, 120000, QS_ALLINPUT) == WAIT_OBJECT_0) {
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == UninstallDoneMessage && message.hwnd == window) signalled = true;
+            DispatchMessageW(&message);
+        }
+    }
+    WaitForSingleObject(thread, 10000);
+    CloseHandle(thread);
+    EXPECT_TRUE(signalled);
+    DestroyWindow(window);
+    g_app.mainWindow = g_app.completedButtonWindow = g_app.closeButtonWindow = nullptr;
+}
+
+bool KeyExistsIn(HKEY root, const std::wstring& path)
+{
+    HKEY key;
+    if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    RegCloseKey(key);
+    return true;
+}
+}  // namespace
+
+// Nobody at the desktop can be told (no source qualifies): no per-user step runs, with any
+// rights, on either road. The user's traces stay as they are, the reader is not started, and the
+// installation on C: (whose root a user owns) is not worked on with the process's rights; what
+// is the machine's goes.
+TEST_F(UninstallWorkerTest, WithoutADesktopUserNoPerUserStepRuns)
+{
+    for (bool windowed : {false, true}) {
+        SCOPED_TRACE(windowed ? "windowed" : "silent");
+        RunDesktopUserOverride none{DesktopUser{}};
+        auto& layout = LayOut(BaseOptions());
+        StandInRecord record(L"C:\\lumora-scratch-reader.txt");
+        DebugCapture log;
+
+        RunWorkerOnRoad(windowed);
+
+        auto steps = StepRightsOf(log);
+        for (const char* step : kUserSteps) EXPECT_EQ(kNotRun, steps[step]) << step << "\n" << DescribeStepRights(steps);
+        EXPECT_EQ(kNotRun, steps["installation"]) << "C:'s root is a user's: only a user's rights would do";
+        EXPECT_EQ(kProcess, steps["uninstall entries (machine)"]);
+        EXPECT_EQ(kProcess, steps["file associations (machine)"]);
+        EXPECT_EQ(kProcess, steps["all users' start menu"]);
+        EXPECT_TRUE(record.Lines().empty()) << "the reader was started";
+        EXPECT_TRUE(PathExistsW(layout.CacheDir()));
+        EXPECT_TRUE(PathExistsW(layout.BrowserDataDir()));
+        EXPECT_TRUE(PathExistsW(layout.DesktopShortcut()));
+        EXPECT_TRUE(PathExistsW(layout.StartMenuShortcut(false)));
+        EXPECT_TRUE(PathExistsW(layout.InstalledReader()));
+        EXPECT_TRUE(KeyExistsIn(HKEY_CURRENT_USER, sample::kUninstallKey));
+        EXPECT_FALSE(PathExistsW(layout.StartMenuShortcut(true)));
+        m_layout->Clean();
+        ResetAppState();
+    }
+}
+
+// Whatever source told who the desktop user is, when it is another account than the process's
+// the per-user registry work goes to that account's own hive (HKEY_USERS\<SID>), never to the
+// process's HKEY_CURRENT_USER.
+TEST_F(UninstallWorkerTest, AnotherAccountsEntriesAndClassesGoFromItsOwnHive)
+{
+    const std::wstring other = L"S-1-5-21-7-7-7-1107";
+    const std::wstring entry = other + L"\\" + sample::kUninstallKey;
+    const std::wstring userClass = other + L"\\Software\\Classes\\Lumora.pdf";
+    for (DesktopUserSource source : {DesktopUserSource::LinkedToken, DesktopUserSource::ShellWindow,
+                                     DesktopUserSource::Taskbar, DesktopUserSource::ConsoleSession}) {
+        SCOPED_TRACE(static_cast<int>(source));
+        RunDesktopUserOverride user(ProcessAccountAsDesktopUser(source, other.c_str()));
+        auto& layout = LayOut(BaseOptions());
+        HKEY key;
+        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_USERS, entry.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                                 &key, nullptr));
+        RegSetValueExW(key, L"InstallLocation", 0, REG_SZ, reinterpret_cast<const BYTE*>(layout.InstallDir().c_str()),
+                       static_cast<DWORD>((layout.InstallDir().size() + 1) * sizeof(wchar_t)));
+        RegCloseKey(key);
+        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_USERS, userClass.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                                 &key, nullptr));
+        RegCloseKey(key);
+        g_app.silent = true;
+
+        UninstallWorker();
+
+        EXPECT_FALSE(KeyExistsIn(HKEY_USERS, entry)) << "the other account's entry stays";
+        EXPECT_FALSE(KeyExistsIn(HKEY_USERS, userClass)) << "the other account's class stays";
+        EXPECT_TRUE(KeyExistsIn(HKEY_CURRENT_USER, sample::kUninstallKey)) << "the process account's entry went";
+        m_layout->Clean();
+        SHDeleteKeyW(HKEY_USERS, other.c_str());
+        ResetAppState();
+    }
 }
 
 // Unpinning (Vista to 8.1) and the registered-application values (Windows 8 only) depend on

@@ -63,6 +63,34 @@ std::wstring TemporaryCopyPath()
     return std::wstring(temp) + L"orv~inst.exe";
 }
 
+// Runs a command line on a window station of its own, which has no taskbar and no shell window:
+// what a program sees that a deployment agent starts, or that runs after the user ended the
+// shell. Waits up to timeoutMs for it to end.
+ProcessResult RunWithoutTaskbar(const std::wstring& commandLine, DWORD timeoutMs, const std::wstring& currentDir)
+{
+    ProcessResult result;
+    HWINSTA station = CreateWindowStationW(L"lumora-no-shell", 0, GENERIC_ALL, nullptr);
+    if (!station) return result;
+    std::wstring line = commandLine;
+    wchar_t desktop[] = L"lumora-no-shell\\Default";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.lpDesktop = desktop;
+    PROCESS_INFORMATION info{};
+    result.started = CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, currentDir.c_str(),
+                                    &startup, &info) != FALSE;
+    if (result.started) {
+        result.pid = info.dwProcessId;
+        result.finished = WaitForSingleObject(info.hProcess, timeoutMs) == WAIT_OBJECT_0;
+        if (!result.finished) TerminateProcess(info.hProcess, 1);
+        GetExitCodeProcess(info.hProcess, &result.exitCode);
+        CloseHandle(info.hThread);
+        CloseHandle(info.hProcess);
+    }
+    CloseWindowStation(station);
+    return result;
+}
+
 class UserWritablePlacesTest : public testing::Test {
 protected:
     void TearDown() override
@@ -205,7 +233,6 @@ TEST_F(UserWritablePlacesTest, EntriesInThe64BitViewAreRemovedThere)
 // in tests/window/windowed_uninstall_test.cpp.
 TEST_F(UserWritablePlacesTest, EachStepRunsWithTheRightsTheRuleGivesIt)
 {
-    if (!WaitForTaskbar()) GTEST_SKIP() << "no desktop user without a display";
     struct Road {
         const char* name;
         bool relaunch;
@@ -226,6 +253,11 @@ TEST_F(UserWritablePlacesTest, EachStepRunsWithTheRightsTheRuleGivesIt)
         // The installation lies on C:, whose root the prefix's user owns: that user's rights.
         EXPECT_EQ(ExpectedStepRights(false), StepRightsOf(log, first)) << DescribeStepRights(StepRightsOf(log, first));
         EXPECT_FALSE(PathExistsW(layout.InstalledReader()));
+        // Decided once in each process (the installed program and its copy), from the sources
+        // no program of the user controls: under Wine, the linked token.
+        std::vector<std::string> decided = DesktopUserLinesOf(log, first);
+        EXPECT_EQ(road.relaunch ? 2u : 1u, decided.size()) << log.Text();
+        for (const std::string& line : decided) EXPECT_NE(std::string::npos, line.find(" (linked token)")) << line;
     }
 }
 
@@ -234,7 +266,6 @@ TEST_F(UserWritablePlacesTest, EachStepRunsWithTheRightsTheRuleGivesIt)
 // entry named the folder: a value every program of that user can write.
 TEST_F(UserWritablePlacesTest, TheInstallationFolderGetsTheProcessRightsOnlyWhereOnlyAdministratorsCanChangeIt)
 {
-    if (!WaitForTaskbar()) GTEST_SKIP() << "no desktop user without a display";
     if (!HostLinksAvailable()) GTEST_SKIP() << "the drive is made on Wine's host side";
     AdministratorsOnlyDrive drive;
     ASSERT_TRUE(drive.ok());
@@ -267,6 +298,30 @@ TEST_F(UserWritablePlacesTest, TheInstallationFolderGetsTheProcessRightsOnlyWher
         EXPECT_FALSE(PathExistsW(layout.InstalledReader())) << "Wine's one account may delete either way";
         m_layout->Clean();
     }
+}
+
+// Without a taskbar (a deployment agent's session, a user who ended the shell) the desktop user
+// is still told by the sources no program of the user controls: no step of that user's runs with
+// the process's own rights, and the per-user places still go with that user's.
+TEST_F(UserWritablePlacesTest, WithoutATaskbarNoPerUserStepRunsWithTheProcessRights)
+{
+    auto& layout = LayOut({});
+    ChildDebugCapture log;
+    ASSERT_TRUE(log.Ok());
+
+    ProcessResult run = RunWithoutTaskbar(
+        L"\"" + TestBinPath(L"Uninstaller.exe") + L"\" /s /d \"" + layout.InstallDir() + L"\"", 120000, TestBinDir());
+
+    ASSERT_TRUE(run.started);
+    ASSERT_TRUE(run.finished);
+    std::map<std::string, std::string> steps = StepRightsOf(log);
+    for (const char* step : kUserSteps) EXPECT_EQ(kDesktopUser, steps[step]) << step << "\n" << DescribeStepRights(steps);
+    EXPECT_EQ(std::vector<std::string>{"Desktop user: " + Utf8(ExpectedAccount()) + " (linked token)"},
+              DesktopUserLinesOf(log))
+        << log.Text();
+    EXPECT_FALSE(PathExistsW(layout.CacheDir()));
+    EXPECT_FALSE(PathExistsW(layout.DesktopShortcut()));
+    EXPECT_FALSE(PathExistsW(layout.InstalledReader()));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "tests/support/admin_only_drive.h"
 #include "tests/support/host_links.h"
 #include "tests/support/test_env.h"
+#include "tests/support/token_helpers.h"
 
 namespace {
 UniqueHandle ProcessToken()
@@ -79,13 +80,58 @@ TEST_F(FolderTrustTest, ALinkOnThePathIsNeverTrusted)
     EXPECT_TRUE(OnlyAdministratorsCanChangeFor((drive.root() + L"Programs\\Lumora\\Icons").c_str(), token.get()));
 }
 
-TEST_F(FolderTrustTest, AsksWithTheDesktopUsersToken)
+TEST_F(FolderTrustTest, AsksWithTheRunsDesktopUsersToken)
+{
+    // The run's desktop user (Wine: the linked token) is asked, with or without a taskbar.
+    std::wstring folder = drive.root() + L"Programs\\Lumora";
+    EXPECT_TRUE(OnlyAdministratorsCanChange(folder.c_str()));
+    EXPECT_FALSE(OnlyAdministratorsCanChange((drive.root() + L"Programs\\Open").c_str()));
+    EXPECT_FALSE(OnlyAdministratorsCanChange(L"C:\\windows"));
+}
+
+// A token below medium integrity is refused writes its user has (the system's default label):
+// it never makes a folder "only administrators".
+TEST_F(FolderTrustTest, ATokenBelowMediumIntegrityNeverVouchesForAFolder)
 {
     std::wstring folder = drive.root() + L"Programs\\Lumora";
-    // The taskbar's user is the desktop user; without a taskbar nobody can say what that user
-    // may change, and the folder counts as changeable.
-    bool desktopUser = WaitForTaskbar() != nullptr;
-    EXPECT_EQ(desktopUser, OnlyAdministratorsCanChange(folder.c_str()));
-    EXPECT_FALSE(OnlyAdministratorsCanChange((drive.root() + L"Programs\\Open").c_str()));
+    struct Case {
+        DWORD integrity;
+        bool administratorsOnly;
+    } cases[] = {
+        {SECURITY_MANDATORY_UNTRUSTED_RID, false}, {SECURITY_MANDATORY_LOW_RID, false},
+        {SECURITY_MANDATORY_MEDIUM_RID - 1, false}, {SECURITY_MANDATORY_MEDIUM_RID, true},
+        {SECURITY_MANDATORY_HIGH_RID, true},       {SECURITY_MANDATORY_SYSTEM_RID, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.administratorsOnly, OnlyAdministratorsCanChangeAt(folder.c_str(), token.get(), c.integrity))
+            << "integrity " << std::hex << c.integrity;
+}
+
+// Without a desktop user there is no token to ask: the folders' own access lists and owners
+// decide, as they stand for any standard user (Wine: the prefix's user owns C:\ and the folders
+// the user may change; "nobody" the administrators-only ones).
+TEST_F(FolderTrustTest, WithoutADesktopUserNoFolderOfThePathMayGrantAStandardUserAnyChange)
+{
+    const std::wstring root = drive.root();
+    struct Case {
+        std::wstring folder;
+        bool administratorsOnly;
+    } cases[] = {
+        {root + L"Programs\\Lumora", true},
+        {root + L"Programs\\Lumora\\Icons", true},
+        {root, true},
+        {root + L"Programs\\Open", false},
+        {root + L"Shared\\Locked", false},
+        {root + L"Programs\\Missing", false},
+        {L"C:\\windows", false},
+        {L"\\\\server\\share\\Lumora", false},
+        {L"", false},
+    };
+    RunDesktopUserOverride none{DesktopUser{}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.folder.begin(), c.folder.end()));
+        EXPECT_EQ(c.administratorsOnly, NoStandardUserCanChange(c.folder.c_str()));
+        EXPECT_EQ(c.administratorsOnly, OnlyAdministratorsCanChange(c.folder.c_str()));
+    }
 }
 }  // namespace

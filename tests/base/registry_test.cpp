@@ -9,6 +9,7 @@
 
 #include "base/desktop_user.h"
 #include "base/handles.h"
+#include "base/strings.h"
 #include "base/system_info.h"
 #include "tests/support/debug_capture.h"
 #include "tests/support/token_helpers.h"
@@ -129,8 +130,8 @@ TEST_F(RegistryTest, RedirectionUnderThisSystemsOwnAnswers)
     // than the process's. Wine: one account, so HKCU is that hive and nothing is rewritten,
     // although the account database calls the session user a guest.
     ASSERT_NE(nullptr, GetProcessUserSid());
-    bool another = IsDesktopUserAnotherAccount();
-    UniqueWStr desktopUser(GetDesktopUserSid());
+    bool another = RunDesktopUser().anotherAccount;
+    UniqueWStr desktopUser(WStrDup(RunDesktopUser().sid.get()));
     HKEY root = HKEY_CURRENT_USER;
     wchar_t* subKey = _wcsdup(L"Software\\Classes");
     RegMapCurrentUser(&root, &subKey);
@@ -153,6 +154,32 @@ TEST_F(RegistryTest, RedirectionUnderThisSystemsOwnAnswers)
     EXPECT_EQ(L"mapped", Owned(RegReadString(HKEY_USERS, underUsers.c_str(), nullptr, false)));
     EXPECT_TRUE(RegRemoveKey(false, HKEY_CURRENT_USER, key.c_str()));
     EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, key));
+}
+
+// Whatever told who the desktop user is, another account's per-user work goes to that account's
+// own hive, by its SID; the process's own account keeps HKEY_CURRENT_USER.
+TEST_F(RegistryTest, AnotherAccountsHiveWhateverTheSource)
+{
+    const wchar_t* other = L"S-1-5-21-7-7-7-1107";
+    for (DesktopUserSource source : {DesktopUserSource::LinkedToken, DesktopUserSource::ShellWindow,
+                                     DesktopUserSource::Taskbar, DesktopUserSource::ConsoleSession}) {
+        SCOPED_TRACE(static_cast<int>(source));
+        for (bool another : {true, false}) {
+            RunDesktopUserOverride user(ProcessAccountAsDesktopUser(source, another ? other : nullptr));
+            HKEY root = HKEY_CURRENT_USER;
+            wchar_t* subKey = _wcsdup(L"Software\\Classes");
+            RegMapCurrentUser(&root, &subKey);
+            EXPECT_EQ(another ? HKEY_USERS : HKEY_CURRENT_USER, root);
+            EXPECT_EQ(another ? std::wstring(other) + L"\\Software\\Classes" : L"Software\\Classes", Owned(subKey));
+        }
+    }
+    // No desktop user: nothing to map to (no per-user step runs then).
+    RunDesktopUserOverride none{DesktopUser{}};
+    HKEY root = HKEY_CURRENT_USER;
+    wchar_t* subKey = _wcsdup(L"Software\\Classes");
+    RegMapCurrentUser(&root, &subKey);
+    EXPECT_EQ(HKEY_CURRENT_USER, root);
+    EXPECT_EQ(L"Software\\Classes", Owned(subKey));
 }
 
 TEST_F(RegistryTest, NoRedirectionWhileImpersonatingAStandardUser)

@@ -1,6 +1,8 @@
 #include "tests/support/token_helpers.h"
 
 #include "base/process.h"
+#include "base/desktop_user.h"
+#include "base/strings.h"
 
 UniqueHandle MakeTokenWithoutAdministrators()
 {
@@ -20,4 +22,25 @@ bool ThreadHasToken()
     if (!OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, TRUE, &token)) return false;
     CloseHandle(token);
     return true;
+}
+
+HANDLE CopyOfProcessToken()
+{
+    UniqueHandle process;
+    HANDLE copy = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ALL_ACCESS, process.put()) ||
+        !DuplicateTokenEx(process.get(), TOKEN_ALL_ACCESS, nullptr, SecurityImpersonation, TokenPrimary, &copy))
+        return nullptr;
+    return copy;
+}
+
+DesktopUser ProcessAccountAsDesktopUser(DesktopUserSource source, const wchar_t* anotherSid)
+{
+    DesktopUser user;
+    user.source = source;
+    user.token.reset(CopyOfProcessToken());
+    user.sid.reset(WStrDup(anotherSid ? anotherSid : GetProcessUserSid()));
+    user.account.reset(WStrDup(anotherSid ? L"OTHER\\someone" : GetProcessUserSid()));
+    user.anotherAccount = anotherSid != nullptr;
+    return user;
 }

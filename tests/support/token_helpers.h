@@ -2,6 +2,9 @@
 // Tokens for tests of code that looks at the calling thread's identity.
 #include <windows.h>
 
+#include <utility>
+
+#include "base/desktop_user.h"
 #include "base/handles.h"
 
 // A copy of this process's token in which BUILTIN\Administrators is a deny-only group, as in
@@ -26,3 +29,20 @@ private:
 
 // True when the calling thread currently impersonates (has a thread token).
 bool ThreadHasToken();
+
+// A primary copy of this process's token, as a source of the desktop user hands one over.
+HANDLE CopyOfProcessToken();
+
+// A desktop user made of this process's own token, told by the given source; with anotherSid,
+// it stands for another account of that SID (its hive is HKEY_USERS\<anotherSid>).
+DesktopUser ProcessAccountAsDesktopUser(DesktopUserSource source, const wchar_t* anotherSid = nullptr);
+
+// The run's desktop user is the given one for a scope (none: DesktopUser{}), and the system's
+// own decision again after it.
+class RunDesktopUserOverride {
+public:
+    explicit RunDesktopUserOverride(DesktopUser user) { SetRunDesktopUser(std::move(user)); }
+    ~RunDesktopUserOverride() { SetRunDesktopUser(DecideDesktopUser(SystemDesktopUserSources())); }
+    RunDesktopUserOverride(const RunDesktopUserOverride&) = delete;
+    RunDesktopUserOverride& operator=(const RunDesktopUserOverride&) = delete;
+};

@@ -130,6 +130,8 @@ TEST_F(WindowedUninstallTest, TickedReasonsKeptCacheRingFinishedPageAndClosesByI
     auto expected = ExpectedStepRights(false);
     expected.erase("cache");
     EXPECT_EQ(expected, StepRightsOf(log)) << DescribeStepRights(StepRightsOf(log));
+    EXPECT_EQ(std::vector<std::string>{"Desktop user: " + Utf8(ExpectedAccount()) + " (linked token)"},
+              DesktopUserLinesOf(log));
 }
 
 // Closing the window from the feedback page, whichever way, ends the program and removes nothing.

@@ -15,6 +15,7 @@
 #include "app/window/main_window.h"
 #include "base/run_log.h"
 #include "base/strings.h"
+#include "base/system_info.h"
 #include "tests/app/staged_sample.h"
 #include "tests/app/uninstall_test_support.h"
 #include "tests/support/debug_capture.h"
@@ -289,6 +290,7 @@ TEST_F(DeploymentTest, WindowClosedWithoutUninstallingGives1602AndNoInstallation
 // (a network that never answers) is logged, and the uninstall goes on while it still runs.
 TEST_F(DeploymentTest, TheReportReaderIsWaitedForABoundedTime)
 {
+    LoadOptionalFunctions();  // as the program's start does: the desktop user is told with them
     auto& layout = LayOut();
     StandInRecord record(L"C:\\lumora-scratch-reader.txt");
     EnvScope linger(L"LUMORA_STANDIN_LINGER_MS", L"600000");

@@ -5,9 +5,11 @@
 #include <memory>
 #include <string>
 
+#include "app/app_state.h"
 #include "app/instances.h"
 #include "tests/app/uninstall_test_support.h"
 #include "tests/support/test_env.h"
+#include "tests/support/token_helpers.h"
 
 using namespace uninstall_test;
 
@@ -67,6 +69,36 @@ TEST_F(TerminateInstancesTest, TerminateIfImageChecksTheProcessesExecutable)
     EXPECT_FALSE(TerminateIfImage(0xFFFFFFF0u, m_reader.c_str()));  // no such process
     EXPECT_TRUE(TerminateIfImage(reader->Id(), m_reader.c_str()));
     EXPECT_FALSE(reader->Running()) << "ended and waited for";
+}
+
+// A folder that only the desktop user's own uninstall entry names may be any program's: its
+// processes are ended only as that user could end them, and not at all without a desktop user.
+// Any other folder's are ended with the process's rights, desktop user or not.
+TEST_F(TerminateInstancesTest, AFolderOnlyTheUsersEntryNamesNeedsTheDesktopUser)
+{
+    struct Case {
+        const char* name;
+        bool fromUserValue, desktopUser;
+        int ended;
+    } cases[] = {
+        {"trusted folder, desktop user", false, true, 1},
+        {"trusted folder, no desktop user", false, false, 1},
+        {"only the user's entry, desktop user", true, true, 1},
+        {"only the user's entry, no desktop user", true, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_app.installDirFromUserValue = c.fromUserValue;
+        RunDesktopUserOverride user(c.desktopUser ? ProcessAccountAsDesktopUser(DesktopUserSource::LinkedToken)
+                                                  : DesktopUser{});
+        auto reader = Start(m_reader);
+
+        EXPECT_EQ(c.ended, TerminateInstancesOfInstallation(m_reader.c_str()));
+
+        EXPECT_EQ(c.ended == 0, reader->Running());
+        EXPECT_FALSE(ThreadHasToken()) << "the desktop user's rights end with the call";
+    }
+    g_app.installDirFromUserValue = false;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <shlwapi.h>
+#include <aclapi.h>
 
 #include <cstdlib>
 #include <string>
@@ -12,6 +13,7 @@
 #include "base/strings.h"
 #include "base/system_info.h"
 #include "tests/support/test_env.h"
+#include "tests/support/token_helpers.h"
 
 namespace {
 
@@ -131,6 +133,60 @@ TEST_F(RemoveUninstallKeysTest, PerUserKeysGoWhateverTheyName)
     EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, L"Software\\Lumora"));
     // Nothing left to remove is success too.
     EXPECT_TRUE(RemoveUninstallKeys(HKEY_CURRENT_USER));
+}
+
+// The machine's classes need the process's own rights to their last removal: the desktop user's
+// token (with UAC a filtered one, without the administrators group) may not write there, and a
+// class left behind would start a deleted reader. Under Wine a key whose access list names only
+// administrators and SYSTEM refuses such a token, as Windows does.
+TEST(RemoveFileAssociations, TheMachinesClassesGoWithTheProcessRightsWhenTheUserCannotWriteThere)
+{
+    LoadOptionalFunctions();
+    UniqueHandle standard = MakeTokenWithoutAdministrators();
+    ASSERT_TRUE(standard);
+    DesktopUser filtered = ProcessAccountAsDesktopUser(DesktopUserSource::LinkedToken);
+    filtered.token.reset();
+    ASSERT_TRUE(DuplicateTokenEx(standard.get(), TOKEN_ALL_ACCESS, nullptr, SecurityImpersonation, TokenPrimary,
+                                 filtered.token.put()));
+    RunDesktopUserOverride user(std::move(filtered));
+
+    const wchar_t* const classKey = L"Software\\Classes\\Lumora.pdf";
+    SetString(HKEY_LOCAL_MACHINE, std::wstring(classKey) + L"\\Shell\\Open\\Command", nullptr, L"\"C:\\gone\\Lumora.exe\" \"%1\"");
+    SetString(HKEY_LOCAL_MACHINE, classKey, L"previous.pdf", L"AcroExch.Document");
+    SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
+    PSID administrators = nullptr, system = nullptr;
+    ASSERT_TRUE(AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0,
+                                         &administrators));
+    ASSERT_TRUE(AllocateAndInitializeSid(&nt, 1, SECURITY_LOCAL_SYSTEM_RID, 0, 0, 0, 0, 0, 0, 0, &system));
+    EXPLICIT_ACCESSW entries[2] = {};
+    PSID sids[2] = {administrators, system};
+    for (int i = 0; i < 2; ++i) {
+        entries[i].grfAccessPermissions = KEY_ALL_ACCESS;
+        entries[i].grfAccessMode = SET_ACCESS;
+        entries[i].grfInheritance = SUB_CONTAINERS_AND_OBJECTS_INHERIT;
+        entries[i].Trustee.TrusteeForm = TRUSTEE_IS_SID;
+        entries[i].Trustee.ptstrName = static_cast<LPWSTR>(sids[i]);
+    }
+    PACL acl = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, SetEntriesInAclW(2, entries, nullptr, &acl));
+    std::wstring named = std::wstring(L"MACHINE\\") + classKey;
+    ASSERT_EQ(ERROR_SUCCESS, SetNamedSecurityInfoW(&named[0], SE_REGISTRY_KEY,
+                                                   DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                                                   nullptr, nullptr, acl, nullptr));
+    LocalFree(acl);
+    FreeSid(administrators);
+    FreeSid(system);
+    {
+        ThreadImpersonation as(standard.get());
+        HKEY probe;
+        ASSERT_NE(ERROR_SUCCESS, RegOpenKeyExW(HKEY_LOCAL_MACHINE, classKey, 0, KEY_READ, &probe))
+            << "this system lets the filtered token into the machine's class";
+    }
+
+    RemoveFileAssociations();
+
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, classKey));
+    SHDeleteKeyW(HKEY_LOCAL_MACHINE, classKey);
 }
 
 }  // namespace

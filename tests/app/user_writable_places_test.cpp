@@ -319,7 +319,7 @@ TEST_F(UserWritablePlacesTest, WithoutATaskbarNoPerUserStepRunsWithTheProcessRig
     EXPECT_EQ(std::vector<std::string>{"Desktop user: " + Utf8(ExpectedAccount()) + " (linked token)"},
               DesktopUserLinesOf(log))
         << log.Text();
-    EXPECT_FALSE(PathExistsW(layout.CacheDir()));
+    EXPECT_FALSE(PathExistsW(layout.BrowserDataDir()));
     EXPECT_FALSE(PathExistsW(layout.DesktopShortcut()));
     EXPECT_FALSE(PathExistsW(layout.InstalledReader()));
 }

@@ -17,6 +17,7 @@
 #include "tests/app/uninstall_test_support.h"
 #include "tests/support/debug_capture.h"
 #include "tests/support/test_env.h"
+#include "tests/support/token_helpers.h"
 
 using namespace uninstall_test;
 
@@ -88,6 +89,20 @@ TEST_F(InstallLocationTest, FindInstallDirPrefersTheUsersEntryAndFallsBackToOwnF
         EXPECT_EQ(std::wstring(found.get()), c.expected);
         EXPECT_EQ(c.fromUserValue, fromUserValue);
     }
+}
+
+// The per-user entry is the desktop user's: without a desktop user it is nobody's to follow.
+TEST_F(InstallLocationTest, WithoutADesktopUserThePerUserEntryIsNotFollowed)
+{
+    ScratchDir userDir(L"user-install"), machineDir(L"machine-install");
+    SetLocation(HKEY_CURRENT_USER, userDir.path());
+    SetLocation(HKEY_LOCAL_MACHINE, machineDir.path());
+    RunDesktopUserOverride none{DesktopUser{}};
+    bool fromUserValue = true;
+    UniqueWStr found(FindInstallDir(&fromUserValue));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(machineDir.path(), std::wstring(found.get()));
+    EXPECT_FALSE(fromUserValue);
 }
 
 TEST_F(InstallLocationTest, ResolvePathsKeepsTheGivenFolderAndFindsTheCache)

@@ -10,9 +10,11 @@
 #include "base/paths.h"
 #include "base/str_list.h"
 #include "base/strings.h"
+#include "base/system_info.h"
 #include "tests/support/debug_capture.h"
 #include "tests/support/host_links.h"
 #include "tests/support/test_env.h"
+#include "tests/support/token_helpers.h"
 
 namespace {
 std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
@@ -160,8 +162,29 @@ TEST_F(FilesTest, DeleteFileOrMissing)
     SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
+// A user's folder is the desktop user's, from that user's token; without a desktop user there
+// is none (never the process account's own), while the all-users folders stay the machine's.
+TEST(KnownFolders, AUsersFolderComesFromTheDesktopUsersTokenAndNeverFromTheProcesssAccount)
+{
+    LoadOptionalFunctions();
+    for (int csidl : {CSIDL_APPDATA, CSIDL_LOCAL_APPDATA, CSIDL_DESKTOP, CSIDL_PROGRAMS, CSIDL_STARTMENU}) {
+        SCOPED_TRACE(csidl);
+        wchar_t own[MAX_PATH] = {};
+        ASSERT_EQ(S_OK, SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, own));
+        UniqueWStr folder(GetKnownFolder(csidl, false));
+        ASSERT_NE(nullptr, folder);
+        EXPECT_STREQ(own, folder.get()) << "Wine: the desktop user is the process's own account";
+        RunDesktopUserOverride none{DesktopUser{}};
+        EXPECT_EQ(nullptr, UniqueWStr(GetKnownFolder(csidl, false)));
+    }
+    RunDesktopUserOverride none{DesktopUser{}};
+    UniqueWStr common(GetKnownFolder(CSIDL_COMMON_STARTMENU, false));
+    EXPECT_NE(nullptr, common);
+}
+
 TEST(KnownFolders, ShellFoldersAndTemp)
 {
+    LoadOptionalFunctions();  // as the program's start does: the desktop user is told with them
     struct Case {
         int csidl;
         const wchar_t* ending;

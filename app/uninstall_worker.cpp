@@ -131,6 +131,10 @@ void RemoveInstallation()
     if (processRights)
         NoteStepRights(L"installation", StepRights::Process);
     else if (!NoteUserStep(L"installation", user.impersonating())) {
+        // A failure, not "not installed": the installation is there and stays.
+        UniqueWStr what(FormatWStr(L"folder %s", g_app.installDir));
+        RecordItem(ItemOutcome::Failed, what.get(),
+                   L"left in place: a standard user may change it, and there is no desktop user to remove it as");
         RecordError(Translate(L"Couldn't remove installation directory"));
         return;
     }

@@ -11,6 +11,7 @@
 #include "app/app_state.h"
 #include "app/install_location.h"
 #include "app/uninstall_worker.h"
+#include "base/run_log.h"
 #include "base/strings.h"
 #include "base/system_info.h"
 #include "tests/app/uninstall_test_support.h"
@@ -380,6 +381,7 @@ TEST_F(UninstallWorkerTest, WithoutADesktopUserNoPerUserStepRuns)
         RunDesktopUserOverride none{DesktopUser{}};
         auto& layout = LayOut(BaseOptions());
         StandInRecord record(L"C:\\lumora-scratch-reader.txt");
+        ResetItemCounts();
         DebugCapture log;
 
         RunWorkerOnRoad(windowed);
@@ -398,6 +400,7 @@ TEST_F(UninstallWorkerTest, WithoutADesktopUserNoPerUserStepRuns)
         EXPECT_TRUE(PathExistsW(layout.InstalledReader()));
         EXPECT_TRUE(KeyExistsIn(HKEY_CURRENT_USER, sample::kUninstallKey));
         EXPECT_FALSE(PathExistsW(layout.StartMenuShortcut(true)));
+        EXPECT_GE(CountedItems().failed, 1u) << "the installation that stays is a failure, not \"not installed\"";
         m_layout->Clean();
         ResetAppState();
     }

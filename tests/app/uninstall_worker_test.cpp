@@ -441,6 +441,32 @@ TEST_F(UninstallWorkerTest, AnotherAccountsEntriesAndClassesGoFromItsOwnHive)
     }
 }
 
+// A folder only the desktop user's own uninstall entry names (any program of that user writes
+// it) does not decide about the machine's product class: that class stays; the user's own class
+// naming that folder's reader goes, as that user.
+TEST_F(UninstallWorkerTest, AFolderOnlyTheUsersEntryNamesLeavesTheMachinesProductClass)
+{
+    sample::Options options = BaseOptions();
+    options.machineEntryOfOtherInstallation = true;
+    m_layout = std::make_unique<sample::SampleInstallation>(options);
+    std::wstring error;
+    ASSERT_TRUE(m_layout->LayOut(&error)) << Utf8(error);
+    ResolvePaths();  // no /d: the installation is looked for
+    ASSERT_TRUE(g_app.installDirFromUserValue);
+    const std::wstring userClass = L"Software\\Classes\\Lumora";
+    std::wstring command = L"\"" + m_layout->InstalledReader() + L"\" \"%1\"";
+    ASSERT_EQ(ERROR_SUCCESS, SHSetValueW(HKEY_CURRENT_USER, (userClass + L"\\Shell\\Open\\Command").c_str(), nullptr,
+                                         REG_SZ, command.c_str(), static_cast<DWORD>((command.size() + 1) * 2)));
+    g_app.silent = true;
+    DebugCapture log;
+
+    UninstallWorker();
+
+    EXPECT_TRUE(KeyExistsIn(HKEY_LOCAL_MACHINE, L"Software\\Classes\\Lumora\\Shell\\Open\\Command"));
+    EXPECT_FALSE(KeyExistsIn(HKEY_CURRENT_USER, userClass));
+    EXPECT_EQ(kDesktopUser, StepRightsOf(log)["product class (user)"]) << DescribeStepRights(StepRightsOf(log));
+}
+
 // Unpinning (Vista to 8.1) and the registered-application values (Windows 8 only) depend on
 // the version the system reports: the same uninstall runs under each.
 TEST(UninstallUnderWindowsVersions, PinsAndRegisteredApplications)

@@ -22,19 +22,30 @@ INIT_ONCE g_sidOnce = INIT_ONCE_STATIC_INIT;
 INIT_ONCE g_nameOnce = INIT_ONCE_STATIC_INIT;
 INIT_ONCE g_adminOnce = INIT_ONCE_STATIC_INIT;
 
+UniqueHeap<TOKEN_USER> ReadTokenUser(HANDLE token)
+{
+    DWORD bytes = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &bytes);
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || bytes == 0) return nullptr;
+    UniqueHeap<TOKEN_USER> user(static_cast<TOKEN_USER*>(malloc(bytes)));
+    if (!user || !GetTokenInformation(token, TokenUser, user.get(), bytes, &bytes)) return nullptr;
+    return user;
+}
+
+wchar_t* SidText(PSID sid)
+{
+    wchar_t* text = nullptr;
+    if (!g_optional.ConvertSidToStringSidW || !g_optional.ConvertSidToStringSidW(sid, &text) || !text) return nullptr;
+    UniqueLocal systemText(text);
+    return WStrDup(text);
+}
+
 BOOL CALLBACK ComputeProcessUserSid(INIT_ONCE*, void*, void**)
 {
     UniqueHandle token;
     if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.put())) return TRUE;
-    DWORD bytes = 0;
-    GetTokenInformation(token.get(), TokenUser, nullptr, 0, &bytes);
-    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || bytes == 0) return TRUE;
-    UniqueHeap<TOKEN_USER> user(static_cast<TOKEN_USER*>(malloc(bytes)));
-    if (!user || !GetTokenInformation(token.get(), TokenUser, user.get(), bytes, &bytes)) return TRUE;
-    wchar_t* text = nullptr;
-    if (!g_optional.ConvertSidToStringSidW(user->User.Sid, &text) || !text) return TRUE;
-    UniqueLocal systemText(text);
-    g_processUserSid.reset(WStrDup(text));
+    UniqueHeap<TOKEN_USER> user = ReadTokenUser(token.get());
+    if (user) g_processUserSid.reset(SidText(user->User.Sid));
     return TRUE;
 }
 
@@ -100,24 +111,6 @@ const wchar_t* DesktopUserSourceText(DesktopUserSource source)
 }
 
 namespace {
-UniqueHeap<TOKEN_USER> ReadTokenUser(HANDLE token)
-{
-    DWORD bytes = 0;
-    GetTokenInformation(token, TokenUser, nullptr, 0, &bytes);
-    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || bytes == 0) return nullptr;
-    UniqueHeap<TOKEN_USER> user(static_cast<TOKEN_USER*>(malloc(bytes)));
-    if (!user || !GetTokenInformation(token, TokenUser, user.get(), bytes, &bytes)) return nullptr;
-    return user;
-}
-
-wchar_t* SidText(PSID sid)
-{
-    wchar_t* text = nullptr;
-    if (!g_optional.ConvertSidToStringSidW || !g_optional.ConvertSidToStringSidW(sid, &text) || !text) return nullptr;
-    UniqueLocal systemText(text);
-    return WStrDup(text);
-}
-
 // "DOMAIN\name" of an account; null when it has no name here.
 wchar_t* AccountName(PSID sid)
 {

@@ -82,21 +82,59 @@ void RefuseLog(const wchar_t* path, const wchar_t* why)
     DebugLog(L"The log %s is refused: %s; the run goes on without it", path, why);
 }
 
-// A link is opened as itself (FILE_FLAG_OPEN_REPARSE_POINT) and then refused below.
+// The path as the file system names what the handle opened: after the volume ("C:", "\\?\C:",
+// the share's "\\server") of a full path.
+const wchar_t* PathAfterVolume(const wchar_t* path)
+{
+    if (!wcsncmp(path, L"\\\\?\\UNC\\", 8)) return path + 7;
+    if (!wcsncmp(path, L"\\\\?\\", 4)) path += 4;
+    else if (!wcsncmp(path, L"\\\\", 2)) return path + 1;
+    return path[0] && path[1] == L':' ? path + 2 : path;
+}
+
+// True when the open file is the one its path names, not one a link on the way led to (a system
+// that follows a link it was asked to open as itself, as Wine does for links to files, names
+// the target here).
+bool OpenedWhereNamed(HANDLE file, const wchar_t* path)
+{
+    const DWORD bytes = sizeof(FILE_NAME_INFO) + 2 * 32768;
+    UniqueHeap<FILE_NAME_INFO> name(static_cast<FILE_NAME_INFO*>(malloc(bytes)));
+    if (!name || !GetFileInformationByHandleEx(file, FileNameInfo, name.get(), bytes)) return false;
+    const wchar_t* expected = PathAfterVolume(path);
+    return CompareStringOrdinal(name->FileName, static_cast<int>(name->FileNameLength / sizeof(wchar_t)), expected, -1,
+                                TRUE) == CSTR_EQUAL;
+}
+
+// A link is opened as itself (FILE_FLAG_OPEN_REPARSE_POINT) and then refused below. A file is
+// created only as a new one (CREATE_NEW), which never follows a link that leads nowhere yet.
 HANDLE OpenLogFile(const wchar_t* path, RunLogAccess access)
 {
     const DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
-    if (access == RunLogAccess::CallersRights)
-        return CreateFileW(path, kLogAccess, kLogSharing, nullptr, OPEN_ALWAYS, flags, nullptr);
     AdministratorsOnlySecurity security(false);
-    if (!security.attributes()) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return INVALID_HANDLE_VALUE;
+    SECURITY_ATTRIBUTES* created = nullptr;
+    if (access == RunLogAccess::AdministratorsOnly) {
+        created = security.attributes();
+        if (!created) {
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return INVALID_HANDLE_VALUE;
+        }
     }
-    HANDLE file = CreateFileW(path, kLogAccess, kLogSharing, security.attributes(), CREATE_NEW, flags, nullptr);
-    if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
-    file = CreateFileW(path, kLogAccess, kLogSharing, nullptr, OPEN_EXISTING, flags, nullptr);
-    if (file == INVALID_HANDLE_VALUE || IsOwnedByAdministrators(file)) return file;
+    // The other process of a hand-over may create the file in between: then it is opened.
+    HANDLE file = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        file = CreateFileW(path, kLogAccess, kLogSharing, nullptr, OPEN_EXISTING, flags, nullptr);
+        if (file != INVALID_HANDLE_VALUE) break;
+        if (GetLastError() != ERROR_FILE_NOT_FOUND) return INVALID_HANDLE_VALUE;
+        file = CreateFileW(path, kLogAccess, kLogSharing, created, CREATE_NEW, flags, nullptr);
+        if (file != INVALID_HANDLE_VALUE) return file;  // made here: its owner is this process's
+        if (GetLastError() != ERROR_FILE_EXISTS) return INVALID_HANDLE_VALUE;
+    }
+    if (file == INVALID_HANDLE_VALUE) {
+        // Neither there to open nor free to create: a link that leads nowhere yet.
+        RefuseLog(path, L"its name is taken by something that is no file (a link that leads nowhere)");
+        return nullptr;
+    }
+    if (access == RunLogAccess::CallersRights || IsOwnedByAdministrators(file)) return file;
     CloseHandle(file);
     RefuseLog(path, L"it is there already and its owner is neither Administrators nor SYSTEM");
     return nullptr;  // refused, and said so (no valid handle is null)
@@ -149,6 +187,11 @@ bool OpenRunLog(const wchar_t* path, RunLogAccess access)
         info.nNumberOfLinks > 1) {
         CloseHandle(file);
         DebugLog(L"The log %s cannot be opened: it is a link or has other names; the run goes on without it", path);
+        return false;
+    }
+    if (!OpenedWhereNamed(file, path)) {
+        CloseHandle(file);
+        RefuseLog(path, L"a part of its path is a link");
         return false;
     }
     AcquireSRWLockExclusive(&g_lock);

@@ -377,6 +377,9 @@ TEST_F(DeploymentTest, AForgedLineInAUserValueStaysInsideItsEventsLine)
         }
     }
     EXPECT_EQ(restoredPdf, 1) << all;
+    int summaries = 0;
+    for (const std::string& message : LogMessages(logPath)) summaries += message.rfind("Summary: ", 0) == 0;
+    EXPECT_EQ(summaries, 2) << "the copy's summary and the hand-over's repeat of it, no forged one\n" << all;
     EXPECT_EQ(LogMessages(logPath).back().rfind("Summary: removed ", 0), 0u) << all;
 }
 

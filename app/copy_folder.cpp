@@ -34,6 +34,8 @@ UniqueWStr MakePrivateFolder(const wchar_t* systemTemp)
     return {};
 }
 
+}  // namespace
+
 CopyFolder UsersTemporaryFolder()
 {
     CopyFolder chosen;
@@ -52,8 +54,6 @@ CopyFolder UsersTemporaryFolder()
     chosen.path = std::move(tempDir);
     return chosen;
 }
-
-}  // namespace
 
 bool IsProcessElevated()
 {

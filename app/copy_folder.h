@@ -19,5 +19,7 @@ CopyFolder ChooseCopyFolder();
 // The same with the answers given: systemTemp is where the private folder is made, confirm the
 // check it must pass (it is asked about the new folder itself).
 CopyFolder ChooseCopyFolderGiven(bool elevated, const wchar_t* systemTemp, bool (*confirm)(const wchar_t* folder));
+// The user's temporary folder (made when missing), or no path after logging why.
+CopyFolder UsersTemporaryFolder();
 // True when the process's token is elevated (or the system cannot tell it apart: before Vista).
 bool IsProcessElevated();

@@ -74,17 +74,8 @@ wchar_t* FindInstallDir(bool* fromUserValue)
 
 wchar_t* GetTempUninstallerPath()
 {
-    UniqueWStr tempDir(GetTempDir());
-    if (!tempDir) {
-        RecordError(Translate(L"Couldn't obtain temporary directory"));
-        return nullptr;
-    }
-    if (!EnsureDir(tempDir.get())) {
-        LogLastError();
-        RecordError(Translate(L"Couldn't create temporary directory"));
-        return nullptr;
-    }
-    return PathJoin(tempDir.get(), kTempUninstallerName);
+    CopyFolder temp(UsersTemporaryFolder());
+    return temp.path ? PathJoin(temp.path.get(), kTempUninstallerName) : nullptr;
 }
 
 UniqueFile WriteTemporaryCopy(const wchar_t* tempPath)

@@ -18,6 +18,7 @@
 #include "base/strings.h"
 #include "tests/app/staged_sample.h"
 #include "tests/app/uninstall_test_support.h"
+#include "tests/support/admin_only_drive.h"
 #include "tests/support/debug_capture.h"
 #include "tests/support/host_links.h"
 #include "tests/support/restart_operations.h"
@@ -411,6 +412,56 @@ TEST_F(DeploymentTest, WithoutAConfirmedPrivateFolderTheCopyGoesToTheUsersTempor
     EXPECT_TRUE(PendingAtRestart(TempFolder() + L"orv~wait.exe"));
     EXPECT_FALSE(PendingAtRestartMentions(systemTemp + L"\\orv~")) << "no private folder is left to schedule";
     EXPECT_EQ(Entries(systemTemp), before) << "the refused private folders are gone";
+}
+
+}  // namespace
+
+namespace {
+
+// Where only administrators can change the folder, a log file that another account made first
+// is not written (that account could read and forge it): the run goes on with the same result.
+// In a folder the desktop user can change, the same file is theirs and is appended to.
+TEST_F(DeploymentTest, ALogOtherAccountsMadeFirstWhereOnlyAdministratorsChangeIsNotWritten)
+{
+    if (!HostLinksAvailable()) GTEST_SKIP() << "needs host folders owned by nobody (Wine as root)";
+    AdministratorsOnlyDrive drive;
+    ASSERT_TRUE(drive.ok());
+    ASSERT_TRUE(drive.MakeFolder(L"Logs", true));
+    struct Case {
+        const char* name;
+        std::wstring folder;
+        bool written;
+    } const cases[] = {
+        {"a folder only administrators can change", drive.root() + L"Logs", false},
+        {"a folder the desktop user can change", m_scratch.path(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LayOut();
+        // Made by this program, whose files Wine gives to the prefix's user: not the administrators'.
+        const std::wstring logPath = c.folder + L"\\planted.log";
+        ASSERT_TRUE(WriteTextFile(logPath, "2026-12-17 08:00:00.000 Summary: removed 0, restored 0, kept 0, scheduled 0, "
+                                           "failed 0; exit code 0\r\n"));
+        const std::string planted = ReadTextFile(logPath);
+        ChildDebugCapture debug;
+        ASSERT_TRUE(debug.Ok());
+
+        ProcessResult run = RunInstalled(L"/s /wait /log \"" + logPath + L"\"");
+
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, 0u);
+        ExpectAllAsIntended();
+        const std::string text = ReadTextFile(logPath);
+        if (c.written) {
+            EXPECT_EQ(text.rfind(planted, 0), 0u) << "appended below what was there";
+            EXPECT_GT(text.size(), planted.size());
+        } else {
+            EXPECT_EQ(text, planted);
+            EXPECT_TRUE(debug.Contains("its owner is neither Administrators nor SYSTEM; the run goes on without it"))
+                << debug.Text();
+        }
+        DeleteFileW(logPath.c_str());
+    }
 }
 
 }  // namespace

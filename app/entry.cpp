@@ -10,7 +10,9 @@
 #include "app/install_location.h"
 #include "app/uninstall_worker.h"
 #include "base/debug_log.h"
+#include "base/desktop_user.h"
 #include "base/files.h"
+#include "base/folder_trust.h"
 #include "base/format.h"
 #include "base/handles.h"
 #include "base/paths.h"
@@ -37,6 +39,20 @@ int RunWindowed()
     return UninstallExitCode(CountedItems(), InstalledFilesFound());
 }
 
+// In a folder the desktop user can change, the log is that user's to write: opened with their
+// rights, the elevated run creates nothing there that they could not. Elsewhere it is created
+// for administrators alone, or appended to only when administrators own it.
+bool OpenLogWithFittingRights(const wchar_t* path)
+{
+    UniqueWStr folder(PathParent(path));
+    if (!OnlyAdministratorsCanChange(folder.get())) {
+        DesktopUserScope scope(true);
+        if (scope.impersonating() || !scope.active()) return OpenRunLog(path, RunLogAccess::CallersRights);
+        DebugLog(L"No desktop user's token to open the log %s with: only a file administrators own is written", path);
+    }
+    return OpenRunLog(path, RunLogAccess::AdministratorsOnly);
+}
+
 // /log "<file>": relative to the working folder of the process that was started, and so made
 // full before anything changes that folder (the temporary copy is handed the full path).
 void OpenRequestedLog()
@@ -51,7 +67,7 @@ void OpenRequestedLog()
     }
     free(g_app.logFile);
     g_app.logFile = full;
-    if (!OpenRunLog(g_app.logFile)) return;
+    if (!OpenLogWithFittingRights(g_app.logFile)) return;
     UniqueWStr started(FormatWStr(L"Uninstaller %s started: %s", ProductVersion, GetCommandLineW()));
     RunLogLine(started.get());
 }

@@ -1,6 +1,7 @@
 #include "app/install_location.h"
 
 #include "app/app_state.h"
+#include "app/copy_folder.h"
 #include "app/entry.h"
 #include "base/debug_log.h"
 #include "base/desktop_user.h"
@@ -75,17 +76,8 @@ wchar_t* FindInstallDir(bool* fromUserValue)
 
 wchar_t* GetTempUninstallerPath()
 {
-    UniqueWStr tempDir(GetTempDir());
-    if (!tempDir) {
-        RecordError(Translate(L"Couldn't obtain temporary directory"));
-        return nullptr;
-    }
-    if (!EnsureDir(tempDir.get())) {
-        LogLastError();
-        RecordError(Translate(L"Couldn't create temporary directory"));
-        return nullptr;
-    }
-    return PathJoin(tempDir.get(), kTempUninstallerName);
+    CopyFolder temp(UsersTemporaryFolder());
+    return temp.path ? PathJoin(temp.path.get(), kTempUninstallerName) : nullptr;
 }
 
 UniqueFile WriteTemporaryCopy(const wchar_t* tempPath)
@@ -180,15 +172,17 @@ void ReturnParkedUninstaller()
 bool RelaunchFromTemp(UniqueHandle* copyProcess)
 {
     UniqueWStr ownDir(PathParent(OwnExePath()));
-    UniqueWStr tempPath(GetTempUninstallerPath());
-    if (!tempPath) return false;
     if (!IsSameFile(ownDir.get(), g_app.installDir)) return false;
+    CopyFolder folder(ChooseCopyFolder());
+    UniqueWStr tempPath(folder.path ? PathJoin(folder.path.get(), kTempUninstallerName) : nullptr);
+    if (!tempPath) return false;
     if (IsSameFile(OwnExePath(), tempPath.get())) return false;
     // The copy usually runs elevated from a folder every program of the user can write to: it
     // is written as a new file only administrators can change, and held so that nothing can
     // change or replace it until it has been started.
     UniqueFile held(WriteTemporaryCopy(tempPath.get()));
     if (!held) {
+        if (folder.isPrivate) RemoveDirectoryW(folder.path.get());
         RecordError(Translate(L"Failed to copy uninstaller to temp directory"));
         return false;
     }
@@ -198,11 +192,11 @@ bool RelaunchFromTemp(UniqueHandle* copyProcess)
     // folder: the copy starts in the temporary folder instead of inheriting this one, and so is
     // told the installation's full path (a relative /d would mean another folder there).
     UniqueWStr fullInstallDir(PathNormalize(g_app.installDir));
-    UniqueWStr tempDir(PathParent(tempPath.get()));
-    if (tempDir) SetCurrentDirectoryW(tempDir.get());
+    const wchar_t* tempDir = folder.path.get();
+    SetCurrentDirectoryW(tempDir);
     UniqueWStr arguments(BuildRelaunchArguments(fullInstallDir ? fullInstallDir.get() : g_app.installDir, g_app.silent,
                                                 g_app.wait, g_app.logFile));
-    ParkedOwnFile parked = g_app.wait && tempDir ? MoveOwnFileOut(tempDir.get()) : ParkedOwnFile{};
+    ParkedOwnFile parked = g_app.wait ? MoveOwnFileOut(tempDir) : ParkedOwnFile{};
     UniqueHandle process(LaunchProcess(tempPath.get(), arguments.get(), false));
     UniqueWStr started(process ? FormatWStr(L"Started the temporary copy: \"%s\" %s", tempPath.get(), arguments.get())
                                : FormatWStr(L"The temporary copy cannot be started (error %lu): the run goes on in place",
@@ -217,8 +211,10 @@ bool RelaunchFromTemp(UniqueHandle* copyProcess)
             MoveOwnFileBack(parked);
         }
     }
-    // The copy cannot delete itself; the system does it at the next restart.
+    // The copy cannot delete itself; the system does it at the next restart, and then the
+    // private folder, empty by then.
     MoveFileExW(tempPath.get(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    if (folder.isPrivate) MoveFileExW(tempDir, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
     bool relaunched = static_cast<bool>(process);
     if (copyProcess) *copyProcess = std::move(process);
     return relaunched;

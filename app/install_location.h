@@ -18,10 +18,10 @@ wchar_t* GetTempUninstallerPath();
 // This program written to tempPath and held there, unchangeable, until the handle is closed
 // (WriteHeldFile); empty after logging why.
 UniqueFile WriteTemporaryCopy(const wchar_t* tempPath);
-// When running from the installation folder: copies this program to the temporary folder,
-// starts the copy there (not in a working folder it would keep from being removed) with
-// /d "<full path of installDir>" (and /s, /wait, /log "<file>" as given), schedules the copy's
-// deletion at the next restart and returns true (this process is then to end, or with /wait to
+// When running from the installation folder: copies this program to the folder ChooseCopyFolder
+// gives (app/copy_folder.h), starts the copy there (not in a working folder it would keep from
+// being removed) with /d "<full path of installDir>" (and /s, /wait, /log "<file>" as given),
+// schedules the copy's deletion (and a private folder's) at the next restart and returns true (this process is then to end, or with /wait to
 // wait for the copy, whose process handle goes to copyProcess when it is given). With /wait the
 // running program's own file is first moved beside the copy, out of the installation folder.
 bool RelaunchFromTemp(UniqueHandle* copyProcess = nullptr);

@@ -6,12 +6,13 @@
 #include <string>
 
 #include "base/format.h"
-#include "base/run_log.h"
 #include "base/strings.h"
 
 namespace {
 
 std::atomic<DebugLogObserver> g_observer{nullptr};
+std::atomic<void (*)(const wchar_t*)> g_wideSink{nullptr};
+std::atomic<void (*)(const char*)> g_narrowSink{nullptr};
 
 int FormatTruncated(wchar_t* buffer, size_t size, const wchar_t* format, va_list args)
 {
@@ -40,6 +41,12 @@ void SetDebugLogObserver(DebugLogObserver observer)
     g_observer.store(observer);
 }
 
+void SetDebugLogSink(DebugLogSink sink)
+{
+    g_wideSink.store(sink.wide);
+    g_narrowSink.store(sink.narrow);
+}
+
 wchar_t* FormatTimestamp()
 {
     SYSTEMTIME now;
@@ -63,7 +70,7 @@ void DebugLog(const wchar_t* format, ...)
         OutputDebugStringW(line);
         if (DebugLogObserver observer = g_observer.load()) observer(line);
     }
-    RunLogLine(message);  // the record asked for with /log takes every line too
+    if (auto sink = g_wideSink.load()) sink(message);
     std::free(line);
     std::free(timestamp);
 }
@@ -77,7 +84,7 @@ void DebugLogA(const char* format, ...)
     FormatMessageLine(message, format, args);
     va_end(args);
     OutputDebugStringA(message);
-    RunLogLineAnsi(message);
+    if (auto sink = g_narrowSink.load()) sink(message);
 }
 
 void LogLastError(DWORD code)

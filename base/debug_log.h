@@ -1,6 +1,6 @@
 #pragma once
-// The program's log: lines written to the debugger output, and to the record of the run when
-// the administrator asked for one (base/run_log.h).
+// The program's log: lines written to the debugger output, and handed to a sink (the record of
+// the run, when the administrator asked for one).
 #include <windows.h>
 
 // One line "yyyy-mm-dd hh:mm:ss.mmm message\n" (local time) with OutputDebugStringW; the message
@@ -33,3 +33,12 @@ private:
 // need the UTF-16 text (the debugger channel carries narrow text only under some systems).
 using DebugLogObserver = void (*)(const wchar_t* line);
 void SetDebugLogObserver(DebugLogObserver observer);  // null removes it
+
+// Takes every message the debug log writes, without its timestamp (a wide message from DebugLog,
+// a narrow one in the ANSI code page from DebugLogA). The record of the run installs itself here
+// while it is open.
+struct DebugLogSink {
+    void (*wide)(const wchar_t* message) = nullptr;
+    void (*narrow)(const char* message) = nullptr;
+};
+void SetDebugLogSink(DebugLogSink sink);  // an empty sink removes it

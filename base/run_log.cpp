@@ -6,9 +6,12 @@
 #include <cstring>
 #include <cwchar>
 
+#include "base/admin_security.h"
 #include "base/debug_log.h"
 #include "base/format.h"
 #include "base/handles.h"
+#include "base/paths.h"
+#include "base/str_list.h"
 #include "base/strings.h"
 
 namespace {
@@ -32,12 +35,31 @@ const wchar_t* OutcomeName(ItemOutcome outcome)
     return L"?";
 }
 
-void WriteUtf8Line(const wchar_t* text)
+// "<timestamp> <text>\r\n", every control character of text escaped: the line break at its end is
+// the only one.
+wchar_t* EscapedLine(const wchar_t* text)
 {
     UniqueWStr timestamp(FormatTimestamp());
-    UniqueWStr line(timestamp ? WStrConcat(timestamp.get(), L" ", text) : nullptr);
-    UniqueWStr withEnd(line ? WStrConcat(line.get(), L"\r\n") : nullptr);
-    UniqueStr utf8(withEnd ? ToMultiByte(withEnd.get(), CP_UTF8) : nullptr);
+    if (!timestamp) return nullptr;
+    WStrBuilder line;
+    line.Append(timestamp.get());
+    line.AppendChar(L' ');
+    for (const wchar_t* c = text; *c; ++c) {
+        if (*c == L'\r') line.Append(L"\\r");
+        else if (*c == L'\n') line.Append(L"\\n");
+        else if (*c == L'\t') line.Append(L"\\t");
+        else if (*c < 0x20 || *c == 0x7f || (*c >= 0x80 && *c < 0xa0) || *c == 0x2028 || *c == 0x2029)
+            line.AppendFormat(L"\\x%02X", static_cast<unsigned>(*c));
+        else line.AppendChar(*c);
+    }
+    line.Append(L"\r\n");
+    return line.Detach();
+}
+
+void WriteUtf8Line(const wchar_t* text)
+{
+    UniqueWStr line(EscapedLine(text));
+    UniqueStr utf8(line ? ToMultiByte(line.get(), CP_UTF8) : nullptr);
     if (!utf8) return;
     AcquireSRWLockExclusive(&g_lock);
     if (g_file != INVALID_HANDLE_VALUE) {
@@ -50,17 +72,110 @@ void WriteUtf8Line(const wchar_t* text)
 
 }  // namespace
 
-bool OpenRunLog(const wchar_t* path)
+namespace {
+
+constexpr DWORD kLogAccess = FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | READ_CONTROL | SYNCHRONIZE;
+constexpr DWORD kLogSharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
+void RefuseLog(const wchar_t* path, const wchar_t* why)
+{
+    DebugLog(L"The log %s is refused: %s; the run goes on without it", path, why);
+}
+
+// The path as the file system names what the handle opened: after the volume ("C:", "\\?\C:",
+// the share's "\\server") of a full path.
+const wchar_t* PathAfterVolume(const wchar_t* path)
+{
+    if (!wcsncmp(path, L"\\\\?\\UNC\\", 8)) return path + 7;
+    if (!wcsncmp(path, L"\\\\?\\", 4)) path += 4;
+    else if (!wcsncmp(path, L"\\\\", 2)) return path + 1;
+    return path[0] && path[1] == L':' ? path + 2 : path;
+}
+
+// True when the open file is the one its path names, not one a link on the way led to (a system
+// that follows a link it was asked to open as itself, as Wine does for links to files, names
+// the target here).
+bool OpenedWhereNamed(HANDLE file, const wchar_t* path)
+{
+    const DWORD bytes = sizeof(FILE_NAME_INFO) + 2 * 32768;
+    UniqueHeap<FILE_NAME_INFO> name(static_cast<FILE_NAME_INFO*>(malloc(bytes)));
+    if (!name || !GetFileInformationByHandleEx(file, FileNameInfo, name.get(), bytes)) return false;
+    const wchar_t* expected = PathAfterVolume(path);
+    return CompareStringOrdinal(name->FileName, static_cast<int>(name->FileNameLength / sizeof(wchar_t)), expected, -1,
+                                TRUE) == CSTR_EQUAL;
+}
+
+// A link is opened as itself (FILE_FLAG_OPEN_REPARSE_POINT) and then refused below. A file is
+// created only as a new one (CREATE_NEW), which never follows a link that leads nowhere yet.
+HANDLE OpenLogFile(const wchar_t* path, RunLogAccess access)
+{
+    const DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
+    AdministratorsOnlySecurity security(false);
+    SECURITY_ATTRIBUTES* created = nullptr;
+    if (access == RunLogAccess::AdministratorsOnly) {
+        created = security.attributes();
+        if (!created) {
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return INVALID_HANDLE_VALUE;
+        }
+    }
+    // The other process of a hand-over may create the file in between: then it is opened.
+    HANDLE file = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        file = CreateFileW(path, kLogAccess, kLogSharing, nullptr, OPEN_EXISTING, flags, nullptr);
+        if (file != INVALID_HANDLE_VALUE) break;
+        if (GetLastError() != ERROR_FILE_NOT_FOUND) return INVALID_HANDLE_VALUE;
+        file = CreateFileW(path, kLogAccess, kLogSharing, created, CREATE_NEW, flags, nullptr);
+        if (file != INVALID_HANDLE_VALUE) return file;  // made here: its owner is this process's
+        if (GetLastError() != ERROR_FILE_EXISTS) return INVALID_HANDLE_VALUE;
+    }
+    if (file == INVALID_HANDLE_VALUE) {
+        // Neither there to open nor free to create: a link that leads nowhere yet.
+        RefuseLog(path, L"its name is taken by something that is no file (a link that leads nowhere)");
+        return nullptr;
+    }
+    if (access == RunLogAccess::CallersRights || IsOwnedByAdministrators(file)) return file;
+    CloseHandle(file);
+    RefuseLog(path, L"it is there already and its owner is neither Administrators nor SYSTEM");
+    return nullptr;  // refused, and said so (no valid handle is null)
+}
+
+void SinkWide(const wchar_t* message) { RunLogLine(message); }
+void SinkNarrow(const char* message) { RunLogLineAnsi(message); }
+
+}  // namespace
+
+bool PathHasLink(const wchar_t* path)
+{
+    if (!path) return false;
+    UniqueWStr part(WStrDup(path));
+    if (!part) return true;  // cannot be told: the safe answer
+    // Every prefix that ends before a separator, then the whole path: "C:", "C:\a", "C:\a\b.log".
+    for (wchar_t* c = part.get();; ++c) {
+        if (*c && !IsPathSeparator(*c)) continue;
+        const wchar_t kept = *c;
+        *c = 0;
+        DWORD attributes = c > part.get() ? GetFileAttributesW(part.get()) : INVALID_FILE_ATTRIBUTES;
+        *c = kept;
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return true;
+        if (!kept) return false;
+    }
+}
+
+bool OpenRunLog(const wchar_t* path, RunLogAccess access)
 {
     PreserveLastError keep;
     CloseRunLog();
     // Appending only: an earlier run's record stays above this one's. Both processes of a
     // hand-over append to the same file, each line with one write at its end.
-    // A link is opened as itself: the elevated run must not append to whatever a link in a
-    // folder other users can write to (the temporary folder) points at.
-    HANDLE file = CreateFileW(path, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    // Nothing is written through a link: one on the path could lead the elevated run's file
+    // anywhere (into a folder only administrators may change, under a name of the user's choice).
+    if (PathHasLink(path)) {
+        RefuseLog(path, L"a part of its path is a link");
+        return false;
+    }
+    HANDLE file = OpenLogFile(path, access);
+    if (!file) return false;
     if (file == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
         DebugLog(L"The log %s cannot be opened (error %lu); the run goes on without it", path, error);
@@ -74,15 +189,25 @@ bool OpenRunLog(const wchar_t* path)
         DebugLog(L"The log %s cannot be opened: it is a link or has other names; the run goes on without it", path);
         return false;
     }
+    if (!OpenedWhereNamed(file, path)) {
+        CloseHandle(file);
+        RefuseLog(path, L"a part of its path is a link");
+        return false;
+    }
     AcquireSRWLockExclusive(&g_lock);
     g_file = file;
     g_path = WStrDup(path);
     ReleaseSRWLockExclusive(&g_lock);
+    DebugLogSink sink;
+    sink.wide = SinkWide;
+    sink.narrow = SinkNarrow;
+    SetDebugLogSink(sink);  // the record takes every line of the debug log
     return true;
 }
 
 void CloseRunLog()
 {
+    SetDebugLogSink({});
     AcquireSRWLockExclusive(&g_lock);
     HANDLE file = g_file;
     g_file = INVALID_HANDLE_VALUE;
@@ -181,8 +306,15 @@ void RunLogSummary(const ItemCounts& counts, int exitCode)
 
 bool ParseSummaryLine(const char* line, ItemCounts* counts)
 {
-    const char* summary = line ? std::strstr(line, "Summary: removed ") : nullptr;
-    if (!summary) return false;
+    // The line's own message only: "Summary: ..." or "<timestamp> Summary: ...". The same words
+    // inside another event (a value that was logged) are no summary.
+    const size_t kTimestampLength = 23;  // "yyyy-mm-dd hh:mm:ss.mmm"
+    if (!line) return false;
+    const char* summary = line;
+    if (std::strncmp(summary, "Summary: ", 9) && std::strlen(line) > kTimestampLength &&
+        line[kTimestampLength] == ' ' && line[4] == '-' && line[10] == ' ')
+        summary = line + kTimestampLength + 1;
+    if (std::strncmp(summary, "Summary: removed ", 17)) return false;
     unsigned values[5] = {};
     int exitCode = 0;
     if (std::sscanf(summary, "Summary: removed %u, restored %u, kept %u, scheduled %u, failed %u; exit code %d",

@@ -23,23 +23,41 @@ struct ItemCounts {
     uint32_t failed = 0;
 };
 
+// How the record's file is opened.
+enum class RunLogAccess {
+    // With the calling thread's rights as they stand: in a folder the desktop user can change,
+    // the caller impersonates that user.
+    CallersRights,
+    // Where only administrators can change the folder: a new file is created with access for
+    // administrators and SYSTEM alone; a file that is there already is appended to only when
+    // its owner is Administrators or SYSTEM (one a user made first could be read and forged).
+    AdministratorsOnly,
+};
+
 // Opens (creating it when missing) the file at a full path for appending, shared for reading
-// and for the appends of the other process of a hand-over. A file that cannot be opened changes nothing else: the reason goes to the debug log and
-// false comes back.
-bool OpenRunLog(const wchar_t* path);
+// and for the appends of the other process of a hand-over. Refused when any part of the path
+// (a folder on it, or the file) is a link, and when the file has other names. A file that
+// cannot be opened changes nothing else: the reason goes to the debug log and false comes back.
+// While the record is open it takes every line of the debug log.
+bool OpenRunLog(const wchar_t* path, RunLogAccess access = RunLogAccess::CallersRights);
 void CloseRunLog();
 bool RunLogIsOpen();
 // Appends "<local time> <text>" as one line (one write, so that the file can be followed while
-// the run goes on). Nothing happens without an open record.
+// the run goes on). Control characters in the text are written as \r, \n, \t or \xNN, so that
+// one line of the file is always one event (a value read from the user's registry cannot add a
+// line of its own). Nothing happens without an open record.
 void RunLogLine(const wchar_t* text);
-// The same for narrow text in the ANSI code page (the system's error texts); a trailing line
-// break is dropped.
+// The same for narrow text in the ANSI code page (the system's error texts). A trailing line
+// break is dropped, here and above.
 void RunLogLineAnsi(const char* text);
 
 // One item's fate, as "<Outcome>: <what>" or "<Outcome>: <what> (<detail>)"; counted always.
 void RecordItem(ItemOutcome outcome, const wchar_t* what, const wchar_t* detail = nullptr);
 // A failure with the system's text for error (0: the calling thread's last error).
 void RecordItemFailure(const wchar_t* what, DWORD error = 0);
+// True when a folder on path, or what path names, is a link (reparse point). Parts that do not
+// exist are not links.
+bool PathHasLink(const wchar_t* path);
 // path without its "\\?\" prefix (which the walks build every path with), for people to read;
 // a share's "\\?\UNC\" path is shown as it is.
 const wchar_t* ShownPath(const wchar_t* path);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,9 @@
 #include "base/system_info.h"
 #include "tests/app/staged_sample.h"
 #include "tests/app/uninstall_test_support.h"
+#include "tests/support/admin_only_drive.h"
 #include "tests/support/debug_capture.h"
+#include "tests/support/host_links.h"
 #include "tests/support/restart_operations.h"
 #include "tests/support/sample_installation.h"
 #include "tests/support/test_env.h"
@@ -50,6 +53,20 @@ bool AnyStartsWith(const std::vector<std::string>& lines, const std::string& sta
     for (const std::string& line : lines)
         if (line.rfind(start, 0) == 0) return true;
     return false;
+}
+
+std::vector<std::wstring> Entries(const std::wstring& folder)
+{
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW entry;
+    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &entry);
+    if (find == INVALID_HANDLE_VALUE) return names;
+    do {
+        std::wstring name = entry.cFileName;
+        if (name != L"." && name != L"..") names.push_back(name);
+    } while (FindNextFileW(find, &entry));
+    FindClose(find);
+    return names;
 }
 
 std::string JoinedLines(const std::vector<std::string>& lines)
@@ -316,6 +333,149 @@ TEST_F(DeploymentTest, TheReportReaderIsWaitedForABoundedTime)
     EXPECT_NE(log.find("The reader has not ended within 2 seconds: the uninstall goes on"), std::string::npos) << log;
     EXPECT_GE(kReaderWaitMilliseconds, 60000u) << "the bound gives a reader that gets an answer its time";
     EXPECT_LE(kReaderWaitMilliseconds, 10u * 60000u) << "and no more than a few minutes";
+}
+
+}  // namespace
+
+namespace {
+
+// A log path through a link (a folder a user could point anywhere) is refused: nothing is
+// written where the link leads, and the run goes on with the same result.
+TEST_F(DeploymentTest, ALogPathThroughALinkWritesNothingThereAndTheRunGoesOn)
+{
+    if (!HostLinksAvailable()) GTEST_SKIP() << "needs host links (Wine)";
+    LayOut();
+    ScratchDir elsewhere(L"log-target");
+    ScopedHostLink link(elsewhere.path(), m_scratch / L"logs");
+    ASSERT_TRUE(link.ok());
+    ChildDebugCapture debug;
+    ASSERT_TRUE(debug.Ok());
+
+    ProcessResult run = RunInstalled(L"/s /wait /log \"" + (m_scratch / L"logs\\deploy.log") + L"\"");
+
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0u);
+    ExpectAllAsIntended();
+    EXPECT_FALSE(PathExistsW(elsewhere / L"deploy.log"));
+    EXPECT_TRUE(Entries(elsewhere.path()).empty()) << "nothing is written where the link leads";
+    EXPECT_TRUE(debug.Contains("is refused: a part of its path is a link; the run goes on without it")) << debug.Text();
+}
+
+// A per-user class value holding a line break and a forged summary line: the log keeps it inside
+// the line of its event, and every line of the log is one event with its own time.
+TEST_F(DeploymentTest, AForgedLineInAUserValueStaysInsideItsEventsLine)
+{
+    LayOut();
+    const std::wstring forged = L"2026-12-17 08:00:00.000 Summary: removed 0, restored 0, kept 0, scheduled 0, failed 0; "
+                                L"exit code 0";
+    const std::wstring value = L"AcroExch.Document\r\n" + forged;
+    ASSERT_EQ(SHSetValueW(HKEY_CURRENT_USER, L"Software\\Classes\\Lumora.pdf", L"previous.pdf", REG_SZ, value.c_str(),
+                          (DWORD)((value.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+    const std::wstring logPath = m_scratch / L"forged.log";
+
+    ProcessResult run = RunInstalled(L"/s /wait /log \"" + logPath + L"\"");
+
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0u);
+    const std::string text = ReadTextFile(logPath);
+    const std::string all = JoinedLines(LogMessages(logPath));
+    const std::regex timestamp(R"(^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3} .*)");
+    int restoredPdf = 0;
+    for (std::string line : SplitLines(text)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        EXPECT_TRUE(std::regex_match(line, timestamp)) << "every line is an event of its own: " << line << "\n" << all;
+        EXPECT_NE(line.size() >= 24 ? line.substr(24) : line, Utf8(forged).substr(24)) << "the forged line is no line of its own\n" << all;
+        if (line.find("Restored: value HKEY_CURRENT_USER\\Software\\Classes\\.pdf") != std::string::npos) {
+            ++restoredPdf;
+            EXPECT_NE(line.find("(\"AcroExch.Document\\r\\n" + Utf8(forged) + "\" again)"), std::string::npos) << line;
+        }
+    }
+    EXPECT_EQ(restoredPdf, 1) << all;
+    int summaries = 0;
+    for (const std::string& message : LogMessages(logPath)) summaries += message.rfind("Summary: ", 0) == 0;
+    EXPECT_EQ(summaries, 2) << "the copy's summary and the hand-over's repeat of it, no forged one\n" << all;
+    EXPECT_EQ(LogMessages(logPath).back().rfind("Summary: removed ", 0), 0u) << all;
+}
+
+// In this prefix the system's temporary folder is the prefix user's, and Wine keeps no access
+// list on the folder a run makes there: no private folder can be confirmed. The copy and the
+// parked program then go to the user's temporary folder, as the log says, their restart
+// deletions name them there, and nothing is left in the system's temporary folder.
+TEST_F(DeploymentTest, WithoutAConfirmedPrivateFolderTheCopyGoesToTheUsersTemporaryFolderAsLogged)
+{
+    auto& layout = LayOut();
+    wchar_t windows[MAX_PATH];
+    ASSERT_GT(GetSystemWindowsDirectoryW(windows, MAX_PATH), 0u);
+    const std::wstring systemTemp = std::wstring(windows) + L"\\Temp";
+    const std::vector<std::wstring> before = Entries(systemTemp);
+    const std::wstring logPath = m_scratch / L"copy.log";
+
+    ProcessResult run = RunInstalled(L"/s /wait /log \"" + logPath + L"\"");
+
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_FALSE(PathExistsW(layout.InstallDir()));
+    std::vector<std::string> log = LogMessages(logPath);
+    const std::string all = JoinedLines(log);
+    EXPECT_NE(all.find("can be changed by the desktop user: the temporary copy goes to the user's temporary folder"),
+              std::string::npos)
+        << all;
+    EXPECT_TRUE(AnyStartsWith(log, "Wrote the temporary copy " + Utf8(TempFolder()) + "orv~inst.exe")) << all;
+    EXPECT_TRUE(PendingAtRestart(TempFolder() + L"orv~inst.exe"));
+    EXPECT_TRUE(PendingAtRestart(TempFolder() + L"orv~wait.exe"));
+    EXPECT_FALSE(PendingAtRestartMentions(systemTemp + L"\\orv~")) << "no private folder is left to schedule";
+    EXPECT_EQ(Entries(systemTemp), before) << "the refused private folders are gone";
+}
+
+}  // namespace
+
+namespace {
+
+// Where only administrators can change the folder, a log file that another account made first
+// is not written (that account could read and forge it): the run goes on with the same result.
+// In a folder the desktop user can change, the same file is theirs and is appended to.
+TEST_F(DeploymentTest, ALogOtherAccountsMadeFirstWhereOnlyAdministratorsChangeIsNotWritten)
+{
+    if (!HostLinksAvailable()) GTEST_SKIP() << "needs host folders owned by nobody (Wine as root)";
+    AdministratorsOnlyDrive drive;
+    ASSERT_TRUE(drive.ok());
+    ASSERT_TRUE(drive.MakeFolder(L"Logs", true));
+    struct Case {
+        const char* name;
+        std::wstring folder;
+        bool written;
+    } const cases[] = {
+        {"a folder only administrators can change", drive.root() + L"Logs", false},
+        {"a folder the desktop user can change", m_scratch.path(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LayOut();
+        // Made by this program, whose files Wine gives to the prefix's user: not the administrators'.
+        const std::wstring logPath = c.folder + L"\\planted.log";
+        ASSERT_TRUE(WriteTextFile(logPath, "2026-12-17 08:00:00.000 Summary: removed 0, restored 0, kept 0, scheduled 0, "
+                                           "failed 0; exit code 0\r\n"));
+        const std::string planted = ReadTextFile(logPath);
+        ChildDebugCapture debug;
+        ASSERT_TRUE(debug.Ok());
+
+        ProcessResult run = RunInstalled(L"/s /wait /log \"" + logPath + L"\"");
+
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, 0u);
+        ExpectAllAsIntended();
+        const std::string text = ReadTextFile(logPath);
+        if (c.written) {
+            EXPECT_EQ(text.rfind(planted, 0), 0u) << "appended below what was there";
+            EXPECT_GT(text.size(), planted.size());
+        } else {
+            EXPECT_EQ(text, planted);
+            EXPECT_TRUE(debug.Contains("its owner is neither Administrators nor SYSTEM; the run goes on without it"))
+                << debug.Text();
+        }
+        DeleteFileW(logPath.c_str());
+    }
 }
 
 }  // namespace

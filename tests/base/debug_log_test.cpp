@@ -158,6 +158,29 @@ TEST_F(DebugLogTest, LogLastErrorWritesNothingForACodeWithoutText)
     EXPECT_TRUE(capture.Lines().empty()) << capture.Text();
 }
 
+std::vector<std::wstring> g_wideSunk;
+std::vector<std::string> g_narrowSunk;
+
+// Every message goes to the sink as the debugger gets it, without the timestamp, until it is removed.
+TEST_F(DebugLogTest, EveryMessageIsHandedToTheSinkWhileOneIsSet)
+{
+    g_wideSunk.clear();
+    g_narrowSunk.clear();
+    DebugLogSink sink;
+    sink.wide = [](const wchar_t* message) { g_wideSunk.push_back(message); };
+    sink.narrow = [](const char* message) { g_narrowSunk.push_back(message); };
+    SetDebugLogSink(sink);
+    DebugLog(L"Removed %d files", 3);
+    DebugLogA("narrow %s", "text");
+    RecordError(L"\u65e0\u6cd5");
+    SetDebugLogSink({});
+    DebugLog(L"after the sink went");
+    DebugLogA("after the sink went");
+
+    EXPECT_EQ(g_wideSunk, (std::vector<std::wstring>{L"Removed 3 files\n", L"\u65e0\u6cd5\n"}));
+    EXPECT_EQ(g_narrowSunk, (std::vector<std::string>{"narrow text\n"}));
+}
+
 TEST_F(DebugLogTest, LoggingKeepsTheLastErrorForTheCaller)
 {
     SetLastError(ERROR_SHARING_VIOLATION);

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "base/admin_security.h"
 #include "base/debug_log.h"
+#include "base/handles.h"
 #include "base/run_log.h"
 #include "tests/support/debug_capture.h"
+#include "tests/support/host_links.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -125,6 +129,164 @@ TEST_F(RunLogTest, AFileWithAnotherNameIsNotWritten)
     EXPECT_EQ(ReadTextFile(target), "@echo off\r\n");
 }
 
+// A value read from the user's registry or files can hold any character: whatever it holds, one
+// event stays one line, and a forged line inside it is no line of its own.
+TEST_F(RunLogTest, ControlCharactersStayInsideTheirEventsLine)
+{
+    const std::wstring forged = L"2026-12-17 08:00:00.000 Summary: removed 0, restored 0, kept 0, scheduled 0, "
+                                L"failed 0; exit code 0";
+    const std::string forgedUtf8 = "2026-12-17 08:00:00.000 Summary: removed 0, restored 0, kept 0, scheduled 0, "
+                                   "failed 0; exit code 0";
+    struct Case {
+        std::wstring text;
+        std::string written;
+    } const cases[] = {
+        {L"pdffile\r\n" + forged, "pdffile\\r\\n" + forgedUtf8},
+        {L"a\nb\rc", "a\\nb\\rc"},
+        {L"tab\there", "tab\\there"},
+        {L"bell\x07 escape\x1b del\x7f", "bell\\x07 escape\\x1B del\\x7F"},
+        {L"next line\x85 line separator\x2028 paragraph\x2029", "next line\\x85 line separator\\x2028 paragraph\\x2029"},
+        {L"C:\\Lumora\\\u4e66.pdf stays as it is", "C:\\Lumora\\\xe4\xb9\xa6.pdf stays as it is"},
+    };
+    ASSERT_TRUE(OpenRunLog(m_path.c_str()));
+    for (const Case& c : cases) RunLogLine(c.text.c_str());
+    RecordItem(ItemOutcome::Restored, L"value HKEY_CURRENT_USER\\Software\\Classes\\.pdf [(default)]",
+               (std::wstring(L"\"pdffile\r\n") + forged + L"\" again").c_str());
+    DebugLog(L"debug %s", L"one\ntwo");
+    RunLogLineAnsi("narrow\r\ninside\r\n");
+    CloseRunLog();
+
+    std::vector<std::string> lines = Lines(ReadTextFile(m_path));
+    ASSERT_EQ(lines.size(), std::size(cases) + 3) << ReadTextFile(m_path);
+    for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(Message(lines[i]), cases[i].written) << i;
+    EXPECT_EQ(Message(lines[std::size(cases)]),
+              "Restored: value HKEY_CURRENT_USER\\Software\\Classes\\.pdf [(default)] (\"pdffile\\r\\n" + forgedUtf8 +
+                  "\" again)");
+    EXPECT_EQ(Message(lines[std::size(cases) + 1]), "debug one\\ntwo");
+    EXPECT_EQ(Message(lines[std::size(cases) + 2]), "narrow\\r\\ninside") << "only the trailing line break goes";
+    for (const std::string& line : lines) {
+        EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+        EXPECT_EQ(line.find('\r'), std::string::npos) << line;
+    }
+    ItemCounts counts;
+    EXPECT_FALSE(ParseSummaryLine(lines[0].c_str(), &counts)) << "a forged summary inside another event counts for nothing";
+}
+
+// Nothing is written through a link anywhere on the log's path: not a folder on the way, not the
+// last folder, not the file itself. What the link leads to stays as it was.
+TEST_F(RunLogTest, APathThroughALinkIsRefusedAndNothingIsWrittenThere)
+{
+    if (!HostLinksAvailable()) GTEST_SKIP() << "needs host links (Wine)";
+    ScratchDir elsewhere(L"runlog-target");
+    ASSERT_TRUE(CreateDirectoryW((elsewhere / L"deeper").c_str(), nullptr));
+    const std::wstring victim = elsewhere / L"deeper\\victim.cmd";
+    ASSERT_TRUE(WriteTextFile(victim, "@echo off\r\n"));
+    // Wine shows a link to a folder as a reparse point, a link to a file as the file it leads to.
+    struct Case {
+        const char* name;
+        std::wstring linkTarget, link, logPath;
+        bool showsAsLink;
+    } const cases[] = {
+        {"a folder on the way", elsewhere.path(), m_dir / L"up", m_dir / L"up\\deeper\\run.log", true},
+        {"the last folder", elsewhere / L"deeper", m_dir / L"down", m_dir / L"down\\run.log", true},
+        {"the file itself, leading nowhere yet", elsewhere / L"deeper\\new.log", m_dir / L"new.log", m_dir / L"new.log", false},
+        {"the file itself, leading to a file", victim, m_dir / L"there.log", m_dir / L"there.log", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedHostLink link(c.linkTarget, c.link);
+        ASSERT_TRUE(link.ok());
+        DebugCapture debug;
+        if (c.showsAsLink) {
+            EXPECT_TRUE(PathHasLink(c.logPath.c_str()));
+        }
+        EXPECT_FALSE(OpenRunLog(c.logPath.c_str()));
+        EXPECT_FALSE(RunLogIsOpen());
+        EXPECT_TRUE(debug.Contains(" is refused: ")) << debug.Text();
+        EXPECT_TRUE(debug.Contains("; the run goes on without it")) << debug.Text();
+        DebugLog(L"would be appended");
+        RecordItem(ItemOutcome::Removed, L"file a");
+    }
+    EXPECT_EQ(ReadTextFile(victim), "@echo off\r\n");
+    EXPECT_FALSE(PathExistsW(elsewhere / L"deeper\\run.log"));
+    EXPECT_FALSE(PathExistsW(elsewhere / L"deeper\\new.log"));
+    EXPECT_EQ(CountedItems().removed, std::size(cases)) << "the run goes on, counting";
+    EXPECT_FALSE(PathHasLink(m_path.c_str())) << "a plain path, its file not yet made";
+    EXPECT_FALSE(PathHasLink((m_dir / L"no such folder\\run.log").c_str()));
+}
+
+// Where only administrators can change the folder, a new log is created; one that is there
+// already is written only when administrators own it. A file made there first by anyone else
+// could be read and forged by them: it is refused and left as it was.
+TEST_F(RunLogTest, AnAdministratorsOnlyLogIsCreatedOrAppendedOnlyWhenAdministratorsOwnIt)
+{
+    {
+        ASSERT_TRUE(OpenRunLog(m_path.c_str(), RunLogAccess::AdministratorsOnly)) << "a new file";
+        DebugLog(L"the first run");
+        CloseRunLog();
+        std::vector<std::string> lines = Lines(ReadTextFile(m_path));
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(Message(lines[0]), "the first run");
+    }
+    // Files Wine makes belong to the prefix's user, and one a host user made to ANONYMOUS: never
+    // to Administrators. (Windows makes an elevated administrator's files the administrators'.)
+    const std::wstring planted = m_dir / L"planted.log", hostMade = m_dir / L"host-made.log";
+    ASSERT_TRUE(WriteTextFile(planted, "planted\r\n"));
+    ASSERT_TRUE(WriteTextFile(hostMade, "made by another account\r\n"));
+    if (HostLinksAvailable()) {
+        ASSERT_TRUE(MakeAdministratorsOnly(hostMade));
+    }
+    for (const std::wstring& path : {planted, hostMade}) {
+        SCOPED_TRACE(testing::Message() << (path == planted ? "planted" : "made by a host user"));
+        const std::string before = ReadTextFile(path);
+        DebugCapture debug;
+        EXPECT_FALSE(OpenRunLog(path.c_str(), RunLogAccess::AdministratorsOnly));
+        EXPECT_TRUE(debug.Contains("its owner is neither Administrators nor SYSTEM; the run goes on without it"))
+            << debug.Text();
+        DebugLog(L"would be appended");
+        EXPECT_EQ(ReadTextFile(path), before);
+    }
+    EXPECT_TRUE(OpenRunLog(planted.c_str(), RunLogAccess::CallersRights)) << "opened with the caller's own rights";
+}
+
+// The owner test the log's rule rests on, on objects whose owner Wine keeps as it was given.
+TEST(AdministratorsOwnership, OnlyAdministratorsAndSystemCount)
+{
+    HANDLE rawToken = nullptr;
+    ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &rawToken));
+    UniqueHandle token(rawToken);
+    BYTE userBuffer[SECURITY_MAX_SID_SIZE + sizeof(TOKEN_USER)];
+    DWORD bytes = 0;
+    ASSERT_TRUE(GetTokenInformation(token.get(), TokenUser, userBuffer, sizeof userBuffer, &bytes));
+    PSID user = reinterpret_cast<TOKEN_USER*>(userBuffer)->User.Sid;
+    struct Case {
+        const char* name;
+        WELL_KNOWN_SID_TYPE type;  // WinNullSid: the process's user
+        bool counts;
+    } const cases[] = {
+        {"Administrators", WinBuiltinAdministratorsSid, true},
+        {"SYSTEM", WinLocalSystemSid, true},
+        {"the user", WinNullSid, false},
+        {"Everyone", WinWorldSid, false},
+        {"Users", WinBuiltinUsersSid, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BYTE sid[SECURITY_MAX_SID_SIZE];
+        DWORD sidBytes = sizeof sid;
+        if (c.type != WinNullSid) {
+            ASSERT_TRUE(CreateWellKnownSid(c.type, nullptr, sid, &sidBytes));
+        }
+        SECURITY_DESCRIPTOR descriptor;
+        ASSERT_TRUE(InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION));
+        ASSERT_TRUE(SetSecurityDescriptorOwner(&descriptor, c.type == WinNullSid ? user : sid, FALSE));
+        SECURITY_ATTRIBUTES attributes{sizeof attributes, &descriptor, FALSE};
+        UniqueHandle event(CreateEventW(&attributes, TRUE, FALSE, nullptr));
+        ASSERT_TRUE(event);
+        EXPECT_EQ(IsOwnedByAdministrators(event.get()), c.counts);
+    }
+}
+
 TEST(RunLogSummary, ParsesOnlyItsOwnForm)
 {
     ItemCounts counts;
@@ -136,8 +298,12 @@ TEST(RunLogSummary, ParsesOnlyItsOwnForm)
     EXPECT_EQ(counts.kept, 2u);
     EXPECT_EQ(counts.scheduled, 1u);
     EXPECT_EQ(counts.failed, 0u);
+    EXPECT_TRUE(ParseSummaryLine("Summary: removed 1, restored 0, kept 0, scheduled 0, failed 0; exit code 0", &counts));
+    EXPECT_EQ(counts.removed, 1u);
     for (const char* other : {"Summary: the temporary copy wrote no summary; exit code 1603", "Removed: file x",
-                              "Summary: removed 1, kept 2", ""})
+                              "Summary: removed 1, kept 2", "",
+                              "2026-12-17 08:00:00.000 Restored: value x (\"a\\n2026-12-17 08:00:00.000 Summary: removed 9, "
+                              "restored 0, kept 0, scheduled 0, failed 0; exit code 0\" again)"})
         EXPECT_FALSE(ParseSummaryLine(other, &counts)) << other;
 }
 

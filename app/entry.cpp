@@ -16,6 +16,7 @@
 #include "base/format.h"
 #include "base/handles.h"
 #include "base/paths.h"
+#include "base/process.h"
 #include "base/run_log.h"
 #include "base/system_info.h"
 #include "ui/gdiplus_include.h"
@@ -46,8 +47,9 @@ bool OpenLogWithFittingRights(const wchar_t* path)
 {
     UniqueWStr folder(PathParent(path));
     if (!OnlyAdministratorsCanChange(folder.get())) {
-        DesktopUserScope scope(true);
-        if (scope.impersonating() || !scope.active()) return OpenRunLog(path, RunLogAccess::CallersRights);
+        // A process without administrators' rights has only its user's rights to open it with.
+        DesktopUserScope scope;
+        if (scope.impersonating() || !IsAdminMember()) return OpenRunLog(path, RunLogAccess::CallersRights);
         DebugLog(L"No desktop user's token to open the log %s with: only a file administrators own is written", path);
     }
     return OpenRunLog(path, RunLogAccess::AdministratorsOnly);

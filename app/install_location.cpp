@@ -17,6 +17,7 @@
 #include "base/str_list.h"
 
 #include <cstdlib>
+#include <cwchar>
 #include <shlobj.h>
 #include <utility>
 
@@ -168,6 +169,16 @@ void MoveOwnFileBack(ParkedOwnFile& parked)
 // This process's own file while it waits beside the copy (/wait); empty otherwise.
 ParkedOwnFile g_parkedOwnFile;
 
+// The copy finds the installation's Uninstaller.exe missing from the folder while it waits
+// outside: it is told where, so that a folder holding nothing else still counts as an
+// installation. Only a file of that name is one of the installed files.
+wchar_t* WithParkedSwitch(const wchar_t* arguments, const wchar_t* parkedPath)
+{
+    const wchar_t* slash = wcsrchr(OwnExePath(), L'\\');
+    if (!WStrEqualNoCase(slash ? slash + 1 : OwnExePath(), L"Uninstaller.exe")) return WStrDup(arguments);
+    return FormatWStr(L"%s /parked \"%s\"", arguments, parkedPath);
+}
+
 }  // namespace
 
 void ReturnParkedUninstaller()
@@ -201,6 +212,7 @@ bool RelaunchFromTemp(UniqueHandle* copyProcess)
     UniqueWStr arguments(BuildRelaunchArguments(fullInstallDir ? fullInstallDir.get() : g_app.installDir, g_app.silent,
                                                 g_app.wait, g_app.logFile));
     ParkedOwnFile parked = g_app.wait && tempDir ? MoveOwnFileOut(tempDir.get()) : ParkedOwnFile{};
+    if (parked.file) arguments.reset(WithParkedSwitch(arguments.get(), parked.path.get()));
     UniqueHandle process(LaunchProcess(tempPath.get(), arguments.get(), false));
     UniqueWStr started(process ? FormatWStr(L"Started the temporary copy: \"%s\" %s", tempPath.get(), arguments.get())
                                : FormatWStr(L"The temporary copy cannot be started (error %lu): the run goes on in place",

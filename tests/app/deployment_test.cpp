@@ -99,6 +99,14 @@ std::string LineShape(const std::string& message)
         shape += ' ';
         start = end + 1;
     }
+    // The system's error texts are its own (Windows says "Access is denied.", Wine "Access
+    // denied."): of "(<text> (error #)" only the frame counts.
+    for (size_t at = shape.find(" (error #)"); at != std::string::npos; at = shape.find(" (error #)", at + 1)) {
+        size_t open = shape.rfind('(', at);
+        if (open == std::string::npos) continue;
+        shape.replace(open + 1, at - open - 1, "...");
+        at = open + 4;
+    }
     return shape;
 }
 

@@ -183,7 +183,29 @@ wchar_t* WithParkedSwitch(const wchar_t* arguments, const wchar_t* parkedPath)
 
 void ReturnParkedUninstaller()
 {
-    if (g_parkedOwnFile.file) MoveOwnFileBack(g_parkedOwnFile);
+    if (!g_parkedOwnFile.file) return;
+    // The desktop user may be able to change the installation folder and, while this program
+    // waited, have made it a link to a folder only administrators may write to: the file goes
+    // back only into the folder itself, held (without delete sharing) so that it stays that
+    // folder until the move is done. Otherwise it stays parked and goes at the next restart.
+    UniqueWStr folderPath(PathParent(OwnExePath()));
+    UniqueFile folder(folderPath ? CreateFileW(folderPath.get(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                               nullptr, OPEN_EXISTING,
+                                               FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr)
+                                 : INVALID_HANDLE_VALUE);
+    // Asked of the handle and of the path: some systems (Wine) open a link's target instead.
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    const DWORD kind = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+    if (!folder || !GetFileInformationByHandleEx(folder.get(), FileAttributeTagInfo, &tag, sizeof tag) ||
+        (tag.FileAttributes & kind) != FILE_ATTRIBUTE_DIRECTORY ||
+        (GetFileAttributesW(folderPath.get()) & kind) != FILE_ATTRIBUTE_DIRECTORY) {
+        DebugLog(L"%s is not moved back: the installation folder is gone or has become a link; it goes at the next "
+                 L"restart",
+                 g_parkedOwnFile.path.get());
+        g_parkedOwnFile = {};
+        return;
+    }
+    MoveOwnFileBack(g_parkedOwnFile);
 }
 
 bool RelaunchFromTemp(UniqueHandle* copyProcess)

@@ -18,6 +18,7 @@
 #include "tests/app/staged_sample.h"
 #include "tests/app/uninstall_test_support.h"
 #include "tests/support/debug_capture.h"
+#include "tests/support/host_links.h"
 #include "tests/support/restart_operations.h"
 #include "tests/support/sample_installation.h"
 #include "tests/support/test_env.h"
@@ -655,6 +656,51 @@ TEST_F(DeploymentTest, TheDocumentedLogSampleHasTheShapesOfARealRun)
     EXPECT_EQ(LineShape(sample.front().substr(24)), shapes.front());
     EXPECT_EQ(LineShape(sample.back().substr(24)), shapes.back());
     if (HasFailure()) ADD_FAILURE() << "the run's record:\n" << ReadTextFile(logPath);
+}
+
+// The installed Uninstaller.exe goes back only into the installation folder itself: one that a
+// program of the user made a link to another folder (one only administrators may write to, say)
+// while the started program waited gets nothing; the file stays parked for the restart.
+TEST_F(DeploymentTest, TheUninstallerGoesBackOnlyIntoTheInstallationFolderItself)
+{
+    if (!HostLinksAvailable()) GTEST_SKIP() << "host links need Wine";
+    auto& layout = LayOut();
+    StandInRecord record(L"C:\\lumora-scratch-reader.txt");
+    EnvScope linger(L"LUMORA_STANDIN_LINGER_MS", L"600000");  // the copy waits for the report's reader
+    ScratchDir elsewhere(L"elsewhere");
+    const std::wstring logPath = m_scratch / L"link.log";
+    const std::wstring moved = layout.InstallDir() + L" moved";
+    Started program = Start(L"\"" + layout.InstalledUninstaller() + L"\" /s /wait /log " + logPath);
+    ASSERT_TRUE(program.ok);
+    for (int i = 0; i < 2400 && record.CommandLines().empty(); ++i) Sleep(50);
+    ASSERT_FALSE(record.CommandLines().empty()) << "the copy started the reader with the report";
+
+    // Moved on the host side: under Wine the running reader's folder is held (on Windows the
+    // user's program would wait for the reader to end, or end it).
+    auto hostMove = [](const std::wstring& from, const std::wstring& to) {
+        std::wstring unixFrom = UnixName(from), unixTo = UnixName(to);
+        return !unixFrom.empty() && !unixTo.empty() &&
+               RunHostShell(L"mv " + ShellQuoted(unixFrom) + L" " + ShellQuoted(unixTo)) == 0;
+    };
+    bool swapped = hostMove(layout.InstallDir(), moved);
+    EXPECT_TRUE(swapped);
+    std::unique_ptr<ScopedHostLink> link;
+    if (swapped) link = std::make_unique<ScopedHostLink>(elsewhere.path(), layout.InstallDir());
+    WaitForProcessesNamed(L"orv~inst.exe", 0);  // ends the copy: the installed program is to go back
+    DWORD exitCode = EndedWith(program);
+    WaitForProcessesNamed(L"Lumora.exe", 0);
+    bool planted = PathExistsW(elsewhere / L"Uninstaller.exe");
+    link.reset();
+    if (swapped) hostMove(moved, layout.InstallDir());
+
+    ASSERT_TRUE(swapped);
+    EXPECT_EQ(exitCode, 1603u);
+    EXPECT_FALSE(planted) << "the file was moved through the link";
+    std::vector<std::string> log = LogMessages(logPath);
+    EXPECT_NE(JoinedLines(log).find(" is not moved back: the installation folder is gone or has become a link"),
+              std::string::npos)
+        << JoinedLines(log);
+    ExpectSummaryLast(log, 1603);
 }
 
 }  // namespace

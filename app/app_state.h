@@ -24,6 +24,8 @@ struct AppState {
     int32_t ringAngle;          // degrees 0..359
     HWND completedButtonWindow;
     HWND closeButtonWindow;
+    wchar_t* parkedUninstaller;  // heap string or null: /parked "<file>", the installation's Uninstaller.exe moved
+                                 // out while the program that started this temporary copy waits for it
 };
 
 // Zeroed before the entry point runs; never copied.

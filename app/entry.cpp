@@ -69,13 +69,20 @@ void OpenRequestedLog()
     }
     free(g_app.logFile);
     g_app.logFile = full;
+    // The desktop user is decided before the log opens (the log's folder is judged by that
+    // user's rights), so the decision's line is written to the log here.
+    RunDesktopUser();
     if (!OpenLogWithFittingRights(g_app.logFile)) return;
     UniqueWStr started(FormatWStr(L"Uninstaller %s started: %s", ProductVersion, GetCommandLineW()));
     RunLogLine(started.get());
+    UniqueWStr desktopUser(RunDesktopUserLine());
+    RunLogLine(desktopUser.get());
 }
 
 // The hand-over with /wait: the copy's result is the run's. Its counts are repeated as the
-// record's last line, which this process writes after the copy's own.
+// record's last line, which this process writes after the copy's own. Unless the installation
+// is gone (0, or 3010 with the rest left to the restart), this program's own file goes back
+// into the installation folder first, so that the same command can be run again.
 int WaitForTemporaryCopy(HANDLE copy, uint64_t logOffset)
 {
     DWORD code = kExitFailed;
@@ -85,14 +92,34 @@ int WaitForTemporaryCopy(HANDLE copy, uint64_t logOffset)
     }
     UniqueWStr ended(FormatWStr(L"The temporary copy ended with exit code %lu", code));
     RunLogLine(ended.get());
+    // A code of none of the run's results is a copy that crashed or was ended: it did not finish.
+    const int result = IsRunResult(code) ? static_cast<int>(code) : kExitFailed;
+    if (result != kExitSuccess && result != kExitRestartRequired) ReturnParkedUninstaller();
     ItemCounts counts;
     if (ReadSummaryWrittenAfter(logOffset, &counts)) {
-        RunLogSummary(counts, static_cast<int>(code));
+        RunLogSummary(counts, result);
     } else if (RunLogIsOpen()) {
-        UniqueWStr line(FormatWStr(L"Summary: the temporary copy wrote no summary; exit code %lu", code));
+        UniqueWStr line(FormatWStr(L"Summary: the temporary copy wrote no summary; exit code %d", result));
         RunLogLine(line.get());
     }
-    return static_cast<int>(code);
+    return result;
+}
+
+// The silent road. With /wait a folder that holds none of the installed files is no
+// installation: nothing at all is removed and the result says so, as msiexec /x of a product
+// that is not installed does. Without /wait the run goes on as it always did.
+template <typename StartRuntime>
+int RunSilent(StartRuntime& startRuntime)
+{
+    if (g_app.wait && !InstallationFound()) {
+        DebugLog(L"No installation in %s: it holds none of the installed files; nothing is removed",
+                 g_app.installDir ? g_app.installDir : L"(no folder)");
+        return kExitNotInstalled;
+    }
+    LoadOptionalFunctions(OptionalLibraries::LookupOnly);
+    startRuntime();
+    UninstallWorker();
+    return g_app.wait ? UninstallExitCode(CountedItems(), true) : 1;
 }
 }  // namespace
 
@@ -130,6 +157,7 @@ int UninstallerMain()
         ShowUsageBox();
     } else {
         OpenRequestedLog();
+        LogCommandLineRepairs();
         ResolvePaths();
         const uint64_t logOffset = RunLogSize();
         UniqueHandle copy;
@@ -137,16 +165,9 @@ int UninstallerMain()
             // The temporary copy carries on; this process only cleans up, or with /wait returns
             // the copy's result once it has ended.
             exitCode = g_app.wait ? WaitForTemporaryCopy(copy.get(), logOffset) : 0;
-            // The installation stays whole when the window removed nothing: closed without
-            // uninstalling, or no reader found.
-            if (exitCode == kExitUserCancelled || (exitCode == kExitNotInstalled && !g_app.silent))
-                ReturnParkedUninstaller();
         } else {
             if (g_app.silent) {
-                LoadOptionalFunctions(OptionalLibraries::LookupOnly);
-                startRuntime();
-                UninstallWorker();
-                exitCode = g_app.wait ? UninstallExitCode(CountedItems(), InstalledFilesFound()) : 1;
+                exitCode = RunSilent(startRuntime);
             } else {
                 startRuntime();
                 exitCode = RunWindowed();
@@ -164,6 +185,8 @@ int UninstallerMain()
     g_app.installDir = nullptr;
     free(g_app.logFile);
     g_app.logFile = nullptr;
+    free(g_app.parkedUninstaller);
+    g_app.parkedUninstaller = nullptr;
     if (runtimeStarted) {
         Gdiplus::GdiplusShutdown(gdiplusToken);
         CoUninitialize();

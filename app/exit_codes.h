@@ -10,6 +10,13 @@ constexpr int kExitUserCancelled = 1602;  // the window was closed without unins
 constexpr int kExitFailed = 1603;         // something could neither be removed nor scheduled
 constexpr int kExitNotInstalled = 1605;   // no installation was found
 
+// Whether code is one of the results above (else the process crashed or was ended).
+inline bool IsRunResult(unsigned long code)
+{
+    return code == kExitSuccess || code == kExitRestartRequired || code == kExitUserCancelled || code == kExitFailed ||
+           code == kExitNotInstalled;
+}
+
 // The result of an uninstall that ran, from what became of its items. Without any of the
 // installed files in the installation folder no installation was found (whatever else of the
 // reader the run still removed), unless something failed or waits for the restart.

@@ -18,6 +18,7 @@
 #include "base/str_list.h"
 
 #include <cstdlib>
+#include <cwchar>
 #include <shlobj.h>
 #include <utility>
 
@@ -162,11 +163,43 @@ void MoveOwnFileBack(ParkedOwnFile& parked)
 // This process's own file while it waits beside the copy (/wait); empty otherwise.
 ParkedOwnFile g_parkedOwnFile;
 
+// The copy finds the installation's Uninstaller.exe missing from the folder while it waits
+// outside: it is told where, so that a folder holding nothing else still counts as an
+// installation. Only a file of that name is one of the installed files.
+wchar_t* WithParkedSwitch(const wchar_t* arguments, const wchar_t* parkedPath)
+{
+    const wchar_t* slash = wcsrchr(OwnExePath(), L'\\');
+    if (!WStrEqualNoCase(slash ? slash + 1 : OwnExePath(), L"Uninstaller.exe")) return WStrDup(arguments);
+    return FormatWStr(L"%s /parked \"%s\"", arguments, parkedPath);
+}
+
 }  // namespace
 
 void ReturnParkedUninstaller()
 {
-    if (g_parkedOwnFile.file) MoveOwnFileBack(g_parkedOwnFile);
+    if (!g_parkedOwnFile.file) return;
+    // The desktop user may be able to change the installation folder and, while this program
+    // waited, have made it a link to a folder only administrators may write to: the file goes
+    // back only into the folder itself, held (without delete sharing) so that it stays that
+    // folder until the move is done. Otherwise it stays parked and goes at the next restart.
+    UniqueWStr folderPath(PathParent(OwnExePath()));
+    UniqueFile folder(folderPath ? CreateFileW(folderPath.get(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                               nullptr, OPEN_EXISTING,
+                                               FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr)
+                                 : INVALID_HANDLE_VALUE);
+    // Asked of the handle and of the path: some systems (Wine) open a link's target instead.
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    const DWORD kind = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+    if (!folder || !GetFileInformationByHandleEx(folder.get(), FileAttributeTagInfo, &tag, sizeof tag) ||
+        (tag.FileAttributes & kind) != FILE_ATTRIBUTE_DIRECTORY ||
+        (GetFileAttributesW(folderPath.get()) & kind) != FILE_ATTRIBUTE_DIRECTORY) {
+        DebugLog(L"%s is not moved back: the installation folder is gone or has become a link; it goes at the next "
+                 L"restart",
+                 g_parkedOwnFile.path.get());
+        g_parkedOwnFile = {};
+        return;
+    }
+    MoveOwnFileBack(g_parkedOwnFile);
 }
 
 bool RelaunchFromTemp(UniqueHandle* copyProcess)
@@ -197,6 +230,7 @@ bool RelaunchFromTemp(UniqueHandle* copyProcess)
     UniqueWStr arguments(BuildRelaunchArguments(fullInstallDir ? fullInstallDir.get() : g_app.installDir, g_app.silent,
                                                 g_app.wait, g_app.logFile));
     ParkedOwnFile parked = g_app.wait ? MoveOwnFileOut(tempDir) : ParkedOwnFile{};
+    if (parked.file) arguments.reset(WithParkedSwitch(arguments.get(), parked.path.get()));
     UniqueHandle process(LaunchProcess(tempPath.get(), arguments.get(), false));
     UniqueWStr started(process ? FormatWStr(L"Started the temporary copy: \"%s\" %s", tempPath.get(), arguments.get())
                                : FormatWStr(L"The temporary copy cannot be started (error %lu): the run goes on in place",

@@ -23,10 +23,12 @@ UniqueFile WriteTemporaryCopy(const wchar_t* tempPath);
 // being removed) with /d "<full path of installDir>" (and /s, /wait, /log "<file>" as given),
 // schedules the copy's deletion (and a private folder's) at the next restart and returns true (this process is then to end, or with /wait to
 // wait for the copy, whose process handle goes to copyProcess when it is given). With /wait the
-// running program's own file is first moved beside the copy, out of the installation folder.
+// running program's own file is first moved beside the copy, out of the installation folder, and
+// when it is the installation's Uninstaller.exe the copy is told where with /parked "<file>".
 bool RelaunchFromTemp(UniqueHandle* copyProcess = nullptr);
-// With /wait, after a copy that removed nothing (the window was closed, no installation was
-// found): puts this program's own file back in the installation folder it was moved out of.
+// With /wait, after a copy that left the installation in place, whole or in part (closed
+// window, no installation, a failure, a copy that crashed or was ended): puts this program's own
+// file back in the installation folder it was moved out of, so that the command can run again.
 void ReturnParkedUninstaller();
 // The arguments of the relaunched copy: /d "<folder>" <mode>. Trailing backslashes of the
 // folder are doubled, so that the closing quote still closes it. Caller frees.

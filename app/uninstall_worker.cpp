@@ -192,7 +192,25 @@ void RemoveBrowserData()
 
 }  // namespace
 
-bool InstalledFilesFound() { return g_installedFileFound; }
+namespace {
+// The installation's own Uninstaller.exe, moved out of its folder while the program that
+// started this temporary copy waits for it (/parked).
+bool ParkedUninstallerFound() { return g_app.parkedUninstaller && FileExists(g_app.parkedUninstaller); }
+}  // namespace
+
+bool InstalledFilesFound() { return g_installedFileFound || ParkedUninstallerFound(); }
+
+bool InstallationFound()
+{
+    if (ParkedUninstallerFound()) return true;
+    if (!g_app.installDir || !g_app.installDir[0]) return false;
+    for (const char* name : InstalledFiles) {
+        UniqueWStr wideName(ToWide(name, CP_UTF8));
+        UniqueWStr path(wideName ? PathJoin(g_app.installDir, wideName.get()) : nullptr);
+        if (path && FileExists(path.get())) return true;
+    }
+    return false;
+}
 
 DWORD WINAPI UninstallWorker(void*)
 {

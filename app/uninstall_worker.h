@@ -14,8 +14,12 @@ extern const char* const InstalledFiles[kInstalledFileCount];
 // Thread entry in a windowed run (lpParameter unused), called directly in a silent run. Returns 0.
 DWORD WINAPI UninstallWorker(void* unused = nullptr);
 
-// Whether the last run of the worker found any of the installed files in the installation folder.
+// Whether the last run of the worker found any of the installed files in the installation folder
+// (the installation's Uninstaller.exe counts also where it waits, g_app.parkedUninstaller).
 bool InstalledFilesFound();
+// Whether the installation folder holds any of the installed files now, or the installation's
+// Uninstaller.exe waits where g_app.parkedUninstaller names: only then is there an installation.
+bool InstallationFound();
 
 // Removes every empty folder of the tree, deepest first; files are never touched and links to
 // folders are never entered. False when a folder could not be removed for another reason than

@@ -9,6 +9,7 @@
 
 #include "base/handles.h"
 #include "base/debug_log.h"
+#include "base/format.h"
 #include "base/strings.h"
 #include "base/system_info.h"
 
@@ -187,6 +188,12 @@ bool SameUser(HANDLE a, HANDLE b)
     return first && second && EqualSid(first->User.Sid, second->User.Sid);
 }
 
+wchar_t* DesktopUserLine(const DesktopUser& user)
+{
+    return FormatWStr(L"Desktop user: %s (%s)", user.account ? user.account.get() : L"none",
+                      DesktopUserSourceText(user.source));
+}
+
 // The run's decision; replaced only by tests.
 DesktopUser g_runUser;
 INIT_ONCE g_runUserOnce = INIT_ONCE_STATIC_INIT;
@@ -194,8 +201,8 @@ INIT_ONCE g_runUserOnce = INIT_ONCE_STATIC_INIT;
 BOOL CALLBACK DecideRunDesktopUser(INIT_ONCE*, void*, void**)
 {
     g_runUser = DecideDesktopUser(SystemDesktopUserSources());
-    DebugLog(L"Desktop user: %s (%s)", g_runUser.account ? g_runUser.account.get() : L"none",
-             DesktopUserSourceText(g_runUser.source));
+    UniqueWStr line(DesktopUserLine(g_runUser));
+    if (line) DebugLog(L"%s", line.get());
     return TRUE;
 }
 }  // namespace
@@ -329,6 +336,8 @@ void SetRunDesktopUser(DesktopUser user)
     RunDesktopUser();  // decided (and logged) first, so that the replacement is never overwritten
     g_runUser = std::move(user);
 }
+
+wchar_t* RunDesktopUserLine() { return DesktopUserLine(RunDesktopUser()); }
 
 HANDLE DuplicateDesktopUserToken()
 {

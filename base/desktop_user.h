@@ -48,6 +48,8 @@ DesktopUser DecideDesktopUser(const DesktopUserSources& sources);
 // The run's desktop user, decided on the first call and logged once:
 //   Desktop user: <account> (<source>)
 const DesktopUser& RunDesktopUser();
+// "Desktop user: <account> (<source>)" of the decision made. Caller frees.
+wchar_t* RunDesktopUserLine();
 // Replaces the run's desktop user (tests: one source or none on every road in this process).
 void SetRunDesktopUser(DesktopUser user);
 // A new handle to the run's desktop user's token, or null. Caller closes it.

@@ -76,6 +76,58 @@ std::string JoinedLines(const std::vector<std::string>& lines)
     return all;
 }
 
+// The last line of a record: a summary with the exit code the command returned.
+void ExpectSummaryLast(const std::vector<std::string>& log, DWORD exitCode)
+{
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back().rfind("Summary: ", 0), 0u) << JoinedLines(log);
+    const std::string code = "; exit code " + std::to_string(exitCode);
+    EXPECT_EQ(log.back().size() >= code.size() ? log.back().substr(log.back().size() - code.size()) : "", code)
+        << JoinedLines(log);
+}
+
+// A resource of this program (administrator_recipe.rc) as it was built in.
+std::string ResourceText(const wchar_t* name)
+{
+    HRSRC info = FindResourceW(nullptr, name, RT_RCDATA);
+    HGLOBAL block = info ? LoadResource(nullptr, info) : nullptr;
+    const char* bytes = block ? static_cast<const char*>(LockResource(block)) : nullptr;
+    return bytes ? std::string(bytes, SizeofResource(nullptr, info)) : std::string();
+}
+
+// The shape of a record's line (without its time): its words, where every word that holds a
+// backslash (a path, or part of one) is left out and every run of digits reads "#". Blanks
+// count: two in a row leave an empty word between them.
+std::string LineShape(const std::string& message)
+{
+    std::string shape;
+    size_t start = 0;
+    for (;;) {
+        size_t end = message.find(' ', start);
+        std::string word = message.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (word.find('\\') == std::string::npos) {
+            std::string digitless;
+            for (char c : word) {
+                bool digit = c >= '0' && c <= '9';
+                if (!digit || digitless.empty() || digitless.back() != '#') digitless += digit ? '#' : c;
+            }
+            shape += digitless;
+        }
+        if (end == std::string::npos) break;
+        shape += ' ';
+        start = end + 1;
+    }
+    // The system's error texts are its own (Windows says "Access is denied.", Wine "Access
+    // denied."): of "(<text> (error #)" only the frame counts.
+    for (size_t at = shape.find(" (error #)"); at != std::string::npos; at = shape.find(" (error #)", at + 1)) {
+        size_t open = shape.rfind('(', at);
+        if (open == std::string::npos) continue;
+        shape.replace(open + 1, at - open - 1, "...");
+        at = open + 4;
+    }
+    return shape;
+}
+
 class DeploymentTest : public testing::Test {
 protected:
     void TearDown() override
@@ -85,6 +137,34 @@ protected:
         if (m_layout) m_layout->Clean();
         DeleteFileW((TempFolder() + L"orv~inst.exe").c_str());
         DeleteFileW((TempFolder() + L"orv~wait.exe").c_str());
+    }
+
+    // A program started for a test in the tool's working folder; its exit code once it has ended.
+    struct Started {
+        PROCESS_INFORMATION info{};
+        bool ok = false;
+    };
+    Started Start(const std::wstring& commandLine)
+    {
+        Started started;
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        std::wstring line = commandLine;
+        started.ok = CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                    m_scratch.path().c_str(), &startup, &started.info);
+        if (started.ok) CloseHandle(started.info.hThread);
+        return started;
+    }
+    static DWORD EndedWith(Started& started)
+    {
+        DWORD exitCode = 0;
+        if (WaitForSingleObject(started.info.hProcess, 120000) != WAIT_OBJECT_0)
+            TerminateProcess(started.info.hProcess, 255);
+        WaitForSingleObject(started.info.hProcess, 5000);
+        GetExitCodeProcess(started.info.hProcess, &exitCode);
+        CloseHandle(started.info.hProcess);
+        started = {};
+        return exitCode;
     }
 
     sample::SampleInstallation& LayOut(sample::Options options = {}) { return LayOutStagedSample(m_layout, options); }
@@ -333,6 +413,324 @@ TEST_F(DeploymentTest, TheReportReaderIsWaitedForABoundedTime)
     EXPECT_NE(log.find("The reader has not ended within 2 seconds: the uninstall goes on"), std::string::npos) << log;
     EXPECT_GE(kReaderWaitMilliseconds, 60000u) << "the bound gives a reader that gets an answer its time";
     EXPECT_LE(kReaderWaitMilliseconds, 10u * 60000u) << "and no more than a few minutes";
+}
+
+// A backslash before the closing quote of /d escapes it, which glued the switches behind it onto
+// the folder (a window that waits for OK, or half an uninstall). A quote is part of no folder
+// name: the folder is cut there and the rest counts as switches. An unquoted folder with blanks
+// is joined again, since the joined folder exists. The deployment command, as administrators
+// write it, with the folder first, last, and without quotes.
+TEST_F(DeploymentTest, AFolderSplitByTheQuotingRulesIsRepairedAndRemovedWhole)
+{
+    struct Case {
+        const wchar_t* name;
+        std::wstring (*switches)(const std::wstring& dir, const std::wstring& log);
+        const char* repair;
+    } cases[] = {
+        {L"first", [](const std::wstring& dir, const std::wstring& log) {
+             return L"/d \"" + dir + L"\\\" /s /wait /log " + log;
+         }, "A backslash escaped the closing quote of /d: its value is taken as \""},
+        {L"last", [](const std::wstring& dir, const std::wstring& log) {
+             return L"/s /wait /log " + log + L" /d \"" + dir + L"\\\"";
+         }, "A backslash escaped the closing quote of /d: its value is taken as \""},
+        {L"unquoted", [](const std::wstring& dir, const std::wstring& log) {
+             return L"/s /wait /log " + log + L" /d " + dir;
+         }, "The folder of /d was given unquoted with blanks: it is taken as \""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Utf8(c.name));
+        auto& layout = LayOut();
+        ASSERT_NE(layout.InstallDir().find(L' '), std::wstring::npos) << "the folder has blanks";
+        const std::wstring logPath = m_scratch / (std::wstring(c.name) + L".log");
+
+        ProcessResult run = RunInstalled(c.switches(layout.InstallDir(), logPath));
+        std::vector<std::wstring> mismatches = layout.Mismatches();
+
+        ASSERT_TRUE(run.finished) << "an unattended run must not wait for anyone";
+        EXPECT_EQ(run.exitCode, 0u);
+        EXPECT_TRUE(mismatches.empty()) << Joined(mismatches);
+        EXPECT_FALSE(PathExistsW(layout.InstallDir()));
+        std::vector<std::string> log = LogMessages(logPath);
+        EXPECT_TRUE(AnyStartsWith(log, c.repair + Utf8(layout.InstallDir()) + "\"")) << JoinedLines(log);
+        ExpectSummaryLast(log, 0);
+        WaitForProcessesNamed(L"orv~inst.exe", 60000);
+        m_layout->Clean();
+    }
+}
+
+// With /wait, 1605 means that nothing was touched: a folder that holds none of the installed
+// files is no installation, and the reader's entries, shortcuts, associations and cache that the
+// machine holds (another installation's, here the sample's) all stay. So does a folder named
+// unquoted whose pieces join into none that exists.
+TEST_F(DeploymentTest, WithWaitAFolderWithoutAnInstallationGives1605AndNothingIsTouched)
+{
+    auto& layout = LayOut();
+    ScratchDir notInstalled(L"not installed");
+    ASSERT_TRUE(WriteTextFile(notInstalled / L"notes.txt", "mine"));
+    const std::wstring logPath = m_scratch / L"none.log";
+    for (const std::wstring& folder : {L"\"" + notInstalled.path() + L"\"", notInstalled / L"Lumora Reader"}) {
+        SCOPED_TRACE(Utf8(folder));
+        DeleteFileW(logPath.c_str());
+        ProcessResult run = RunCommand(L"\"" + TestBinPath(L"Uninstaller.exe") + L"\" /s /wait /log " + logPath +
+                                           L" /d " + folder,
+                                       180000, m_scratch.path());
+
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, 1605u);
+        EXPECT_TRUE(layout.StateLines(true).empty()) << "nothing was removed\n" << Joined(layout.StateLines(true));
+        EXPECT_TRUE(PathExistsW(notInstalled / L"notes.txt"));
+        std::vector<std::string> log = LogMessages(logPath);
+        EXPECT_TRUE(AnyStartsWith(log, "No installation in ")) << JoinedLines(log);
+        EXPECT_FALSE(AnyStartsWith(log, "Removed: ")) << JoinedLines(log);
+        ExpectSummaryLast(log, 1605);
+    }
+}
+
+// Uninstaller.exe is one of the installed files: a folder that holds it is an installation, also
+// while the program that was started from there waits outside it for its temporary copy. The
+// folder goes with 0 from there as from a copy elsewhere; a user's own file in it stays.
+TEST_F(DeploymentTest, AFolderHoldingTheUninstallerIsAnInstallationOnEveryRoad)
+{
+    struct Case {
+        const wchar_t* name;
+        bool fromTheFolder;
+        bool userFile;
+    } cases[] = {
+        {L"from the folder", true, false},
+        {L"from the folder, with a user's file", true, true},
+        {L"from elsewhere", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Utf8(c.name));
+        ScratchDir tools(L"tools");
+        ASSERT_TRUE(CopyFileW(TestBinPath(L"Uninstaller.exe").c_str(), (tools / L"Uninstaller.exe").c_str(), FALSE));
+        if (c.userFile) {
+            ASSERT_TRUE(WriteTextFile(tools / L"notes.txt", "mine"));
+        }
+        const std::wstring logPath = m_scratch / L"only.log";
+        DeleteFileW(logPath.c_str());
+        const std::wstring program = c.fromTheFolder ? tools / L"Uninstaller.exe" : TestBinPath(L"Uninstaller.exe");
+        std::wstring line = L"\"" + program + L"\" /s /wait /log " + logPath;
+        if (!c.fromTheFolder) line += L" /d \"" + tools.path() + L"\"";
+
+        ProcessResult run = RunCommand(line, 180000, m_scratch.path());
+
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, 0u);
+        EXPECT_FALSE(PathExistsW(tools / L"Uninstaller.exe"));
+        EXPECT_EQ(PathExistsW(tools.path()), c.userFile);
+        EXPECT_EQ(PathExistsW(tools / L"notes.txt"), c.userFile);
+        std::vector<std::string> log = LogMessages(logPath);
+        EXPECT_FALSE(AnyStartsWith(log, "No installation in ")) << JoinedLines(log);
+        ExpectSummaryLast(log, 0);
+        WaitForProcessesNamed(L"orv~inst.exe", 60000);
+    }
+}
+
+// A program that finds no installation in the folder it was started from (its own file is no
+// installed file) hands over, and its file comes back from where it waited: nothing was touched.
+TEST_F(DeploymentTest, WithoutAnInstallationTheStartedProgramGoesBackToItsFolder)
+{
+    ScratchDir tools(L"tools");
+    const std::wstring program = tools / L"remove-lumora.exe";
+    ASSERT_TRUE(CopyFileW(TestBinPath(L"Uninstaller.exe").c_str(), program.c_str(), FALSE));
+    ASSERT_TRUE(WriteTextFile(tools / L"notes.txt", "mine"));
+    const std::wstring logPath = m_scratch / L"back.log";
+
+    ProcessResult run = RunCommand(L"\"" + program + L"\" /s /wait /log " + logPath, 180000, m_scratch.path());
+
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 1605u);
+    EXPECT_TRUE(PathExistsW(program)) << "the started program is back in its folder";
+    EXPECT_TRUE(PathExistsW(tools / L"notes.txt"));
+    std::vector<std::string> log = LogMessages(logPath);
+    EXPECT_TRUE(AnyStartsWith(log, "Started the temporary copy: ")) << JoinedLines(log);
+    EXPECT_TRUE(AnyStartsWith(log, "No installation in ")) << JoinedLines(log);
+    EXPECT_TRUE(AnyStartsWith(log, "Moved ")) << JoinedLines(log);
+    ExpectSummaryLast(log, 1605);
+}
+
+// The window's roads through the hand-over: closed without uninstalling (1602), no reader in the
+// installation (1605, after its box). The installed Uninstaller.exe is back before the record
+// ends, and the record ends with the summary of the program that was started.
+TEST_F(DeploymentTest, TheWindowsRoadsPutTheUninstallerBackAndEndTheLogWithTheSummary)
+{
+    struct Case {
+        const wchar_t* name;
+        bool readerInstalled;
+        DWORD exitCode;
+    } cases[] = {
+        {L"closed", true, 1602},
+        {L"no reader", false, 1605},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Utf8(c.name));
+        auto& layout = LayOut();
+        if (!c.readerInstalled) {
+            ASSERT_TRUE(DeleteFileW(layout.InstalledReader().c_str()));
+        }
+        const std::wstring logPath = m_scratch / (std::wstring(c.name) + L".log");
+        Started program = Start(L"\"" + layout.InstalledUninstaller() + L"\" /wait /log \"" + logPath + L"\"");
+        ASSERT_TRUE(program.ok);
+        HWND window = nullptr;
+        for (int i = 0; i < 1200 && !window; ++i) {
+            window = c.readerInstalled ? FindWindowW(MainWindowClassName, nullptr)
+                                       : FindWindowW(L"#32770", L"Uninstallation failed");
+            if (!window) Sleep(50);
+        }
+        EXPECT_NE(window, nullptr);
+        if (window) PostMessageW(window, c.readerInstalled ? WM_CLOSE : WM_COMMAND, c.readerInstalled ? 0 : IDOK, 0);
+
+        EXPECT_EQ(EndedWith(program), c.exitCode);
+        EXPECT_TRUE(PathExistsW(layout.InstalledUninstaller()));
+        EXPECT_TRUE(layout.StateLines(true).size() == (c.readerInstalled ? 0u : 1u))
+            << "nothing was removed\n" << Joined(layout.StateLines(true));
+        std::vector<std::string> log = LogMessages(logPath);
+        EXPECT_TRUE(AnyStartsWith(log, "Moved ")) << JoinedLines(log);
+        ExpectSummaryLast(log, c.exitCode);
+        ASSERT_GE(log.size(), 4u);
+        EXPECT_EQ(log[log.size() - 4].rfind("Summary: ", 0), 0u) << "the copy's own summary\n" << JoinedLines(log);
+        m_layout->Clean();
+    }
+}
+
+// A run that ends with 1603 leaves the installed Uninstaller.exe in its place: once the file
+// that was held is let go, the deployment tool's retry of the very same command finishes the
+// job with 0.
+TEST_F(DeploymentTest, After1603TheSameCommandRunsAgainAndFinishesWithZero)
+{
+    auto& layout = LayOut();
+    auto reader = std::make_unique<RunningProgram>(L"\"" + layout.InstalledReader() + L"\" --stay");
+    ASSERT_TRUE(reader->Started());
+    const std::wstring command = L"/s /wait /log " + (m_scratch / L"retry.log");
+
+    ProcessResult first = RunInstalled(command);
+
+    ASSERT_TRUE(first.finished);
+    EXPECT_EQ(first.exitCode, 1603u);
+    EXPECT_TRUE(PathExistsW(layout.InstalledUninstaller())) << "the same command can be run again";
+    std::vector<std::string> log = LogMessages(m_scratch / L"retry.log");
+    ExpectSummaryLast(log, 1603);
+
+    reader.reset();  // the user closes the reader
+    WaitForProcessesNamed(L"orv~inst.exe", 60000);
+    ProcessResult second = RunInstalled(command);
+
+    ASSERT_TRUE(second.started) << "the installed Uninstaller.exe is there to be started";
+    ASSERT_TRUE(second.finished);
+    EXPECT_EQ(second.exitCode, 0u);
+    ExpectAllAsIntended();
+    EXPECT_FALSE(PathExistsW(layout.InstallDir()));
+    log = LogMessages(m_scratch / L"retry.log");
+    ExpectSummaryLast(log, 0);
+}
+
+// A temporary copy that was ended (or crashed) did not finish: the started program returns
+// 1603, puts its own file back where it was and ends the record with the summary.
+TEST_F(DeploymentTest, ACopyThatWasEndedGives1603AndPutsTheUninstallerBack)
+{
+    auto& layout = LayOut();
+    StandInRecord record(L"C:\\lumora-scratch-reader.txt");
+    EnvScope linger(L"LUMORA_STANDIN_LINGER_MS", L"600000");  // the copy waits for the report's reader
+    const std::wstring logPath = m_scratch / L"ended.log";
+    Started program = Start(L"\"" + layout.InstalledUninstaller() + L"\" /s /wait /log " + logPath);
+    ASSERT_TRUE(program.ok);
+    for (int i = 0; i < 2400 && record.CommandLines().empty(); ++i) Sleep(50);
+    ASSERT_FALSE(record.CommandLines().empty()) << "the copy started the reader with the report";
+
+    WaitForProcessesNamed(L"orv~inst.exe", 0);  // ends it
+    DWORD exitCode = EndedWith(program);
+    WaitForProcessesNamed(L"Lumora.exe", 0);
+
+    EXPECT_EQ(exitCode, 1603u);
+    EXPECT_TRUE(PathExistsW(layout.InstalledUninstaller())) << "the same command can be run again";
+    std::vector<std::string> log = LogMessages(logPath);
+    EXPECT_TRUE(AnyStartsWith(log, "The temporary copy ended with exit code 255")) << JoinedLines(log);
+    ExpectSummaryLast(log, 1603);
+}
+
+// The sample of docs/administrators.md is a real run's record: the deployment command while a
+// user keeps the reader open in an installation that holds a user's file. Each of its lines has
+// the shape of a line of such a run (paths and numbers aside), and it begins and ends as the run.
+TEST_F(DeploymentTest, TheDocumentedLogSampleHasTheShapesOfARealRun)
+{
+    std::string page = ResourceText(L"ADMIN_PAGE");
+    page.erase(std::remove(page.begin(), page.end(), '\r'), page.end());
+    size_t section = page.find("\n## The log\n");
+    ASSERT_NE(section, std::string::npos);
+    size_t open = page.find("```\n", section);
+    size_t close = open == std::string::npos ? open : page.find("```\n", open + 4);
+    ASSERT_NE(close, std::string::npos);
+    std::vector<std::string> sample = SplitLines(page.substr(open + 4, close - open - 4));
+    ASSERT_GE(sample.size(), 3u);
+
+    sample::Options options;
+    options.userFileInInstallDir = true;
+    auto& layout = LayOut(options);
+    RunningProgram reader(L"\"" + layout.InstalledReader() + L"\" --stay");
+    ASSERT_TRUE(reader.Started());
+    const std::wstring logPath = m_scratch / L"lumora.log";
+    ProcessResult run = RunInstalled(L"/s /wait /log " + logPath);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 1603u);
+
+    std::vector<std::string> shapes;
+    for (const std::string& line : LogMessages(logPath)) shapes.push_back(LineShape(line));
+    ASSERT_FALSE(shapes.empty());
+    for (const std::string& line : sample) {
+        ASSERT_GT(line.size(), 24u) << line;
+        const std::string shape = LineShape(line.substr(24));
+        EXPECT_NE(std::find(shapes.begin(), shapes.end(), shape), shapes.end())
+            << "documented: " << line << "\nshape: " << shape;
+    }
+    EXPECT_EQ(LineShape(sample.front().substr(24)), shapes.front());
+    EXPECT_EQ(LineShape(sample.back().substr(24)), shapes.back());
+    if (HasFailure()) ADD_FAILURE() << "the run's record:\n" << ReadTextFile(logPath);
+}
+
+// The installed Uninstaller.exe goes back only into the installation folder itself: one that a
+// program of the user made a link to another folder (one only administrators may write to, say)
+// while the started program waited gets nothing; the file stays parked for the restart.
+TEST_F(DeploymentTest, TheUninstallerGoesBackOnlyIntoTheInstallationFolderItself)
+{
+    if (!HostLinksAvailable()) GTEST_SKIP() << "host links need Wine";
+    auto& layout = LayOut();
+    StandInRecord record(L"C:\\lumora-scratch-reader.txt");
+    EnvScope linger(L"LUMORA_STANDIN_LINGER_MS", L"600000");  // the copy waits for the report's reader
+    ScratchDir elsewhere(L"elsewhere");
+    const std::wstring logPath = m_scratch / L"link.log";
+    const std::wstring moved = layout.InstallDir() + L" moved";
+    Started program = Start(L"\"" + layout.InstalledUninstaller() + L"\" /s /wait /log " + logPath);
+    ASSERT_TRUE(program.ok);
+    for (int i = 0; i < 2400 && record.CommandLines().empty(); ++i) Sleep(50);
+    ASSERT_FALSE(record.CommandLines().empty()) << "the copy started the reader with the report";
+
+    // Moved on the host side: under Wine the running reader's folder is held (on Windows the
+    // user's program would wait for the reader to end, or end it).
+    auto hostMove = [](const std::wstring& from, const std::wstring& to) {
+        std::wstring unixFrom = UnixName(from), unixTo = UnixName(to);
+        return !unixFrom.empty() && !unixTo.empty() &&
+               RunHostShell(L"mv " + ShellQuoted(unixFrom) + L" " + ShellQuoted(unixTo)) == 0;
+    };
+    bool swapped = hostMove(layout.InstallDir(), moved);
+    EXPECT_TRUE(swapped);
+    std::unique_ptr<ScopedHostLink> link;
+    if (swapped) link = std::make_unique<ScopedHostLink>(elsewhere.path(), layout.InstallDir());
+    WaitForProcessesNamed(L"orv~inst.exe", 0);  // ends the copy: the installed program is to go back
+    DWORD exitCode = EndedWith(program);
+    WaitForProcessesNamed(L"Lumora.exe", 0);
+    bool planted = PathExistsW(elsewhere / L"Uninstaller.exe");
+    link.reset();
+    if (swapped) hostMove(moved, layout.InstallDir());
+
+    ASSERT_TRUE(swapped);
+    EXPECT_EQ(exitCode, 1603u);
+    EXPECT_FALSE(planted) << "the file was moved through the link";
+    std::vector<std::string> log = LogMessages(logPath);
+    EXPECT_NE(JoinedLines(log).find(" is not moved back: the installation folder is gone or has become a link"),
+              std::string::npos)
+        << JoinedLines(log);
+    ExpectSummaryLast(log, 1603);
 }
 
 }  // namespace

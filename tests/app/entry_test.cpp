@@ -6,6 +6,7 @@
 
 #include "app/app_state.h"
 #include "app/entry.h"
+#include "tests/support/test_env.h"
 
 namespace {
 class ParseCommandLineTest : public testing::Test {
@@ -21,6 +22,8 @@ protected:
         g_app.wait = false;
         free(g_app.logFile);
         g_app.logFile = nullptr;
+        free(g_app.parkedUninstaller);
+        g_app.parkedUninstaller = nullptr;
     }
 };
 
@@ -104,6 +107,83 @@ TEST_F(ParseCommandLineTest, WaitAndLog)
         } else {
             EXPECT_EQ(g_app.installDir, nullptr);
         }
+    }
+}
+
+// A backslash before the closing quote of a value escapes it: the value then runs on with the
+// switches behind it. A quote in a value can come only from there (no file or folder name holds
+// one): the value is cut at it and the rest of the line counts as switches again.
+TEST_F(ParseCommandLineTest, AValueWhoseClosingQuoteWasEscapedIsCutThere)
+{
+    struct {
+        const wchar_t* line;
+        bool silent, wait;
+        const wchar_t* installDir;  // null: not set
+        const wchar_t* logFile;     // null: not set
+    } cases[] = {
+        {L"U.exe /d \"C:\\Program Files (x86)\\Lumora Reader\\\" /s /wait /log C:\\a.log", true, true,
+         L"C:\\Program Files (x86)\\Lumora Reader", L"C:\\a.log"},
+        {L"U.exe /s /wait /log C:\\a.log /d \"C:\\Program Files (x86)\\Lumora Reader\\\"", true, true,
+         L"C:\\Program Files (x86)\\Lumora Reader", L"C:\\a.log"},
+        // What follows is split afresh: its own quotes group again.
+        {L"U.exe /d \"C:\\Lumora\\\" /log \"C:\\my logs\\a.log\" /s", true, false, L"C:\\Lumora", L"C:\\my logs\\a.log"},
+        {L"U.exe /log \"C:\\Logs\\\" /wait -S", true, true, nullptr, L"C:\\Logs"},
+        {L"U.exe -D \"C:\\Lumora\\\"/s", true, false, L"C:\\Lumora", nullptr},
+        {L"U.exe /d \"C:\\Lumora\\\"x /wait", false, true, L"C:\\Lumora", nullptr},  // x is no switch
+        // Two backslashes before the quote: one backslash, and the quote closes. Nothing to repair.
+        {L"U.exe /d \"C:\\Lumora\\\\\" /s", true, false, L"C:\\Lumora\\", nullptr},
+        {L"U.exe /d C:\\Lumora\\ /s", true, false, L"C:\\Lumora\\", nullptr},
+        // A quote in the first argument (the program's path) is none of the switches' business.
+        {L"\"C:\\Lumora\\\" /s", false, false, nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        Reset();
+        ParseCommandLine(c.line);
+        SCOPED_TRACE(testing::Message() << "line: " << std::wstring(c.line).c_str());
+        EXPECT_EQ(g_app.silent, c.silent);
+        EXPECT_EQ(g_app.wait, c.wait);
+        if (c.installDir) {
+            ASSERT_NE(g_app.installDir, nullptr);
+            EXPECT_STREQ(g_app.installDir, c.installDir);
+        } else {
+            EXPECT_EQ(g_app.installDir, nullptr);
+        }
+        if (c.logFile) {
+            ASSERT_NE(g_app.logFile, nullptr);
+            EXPECT_STREQ(g_app.logFile, c.logFile);
+        } else {
+            EXPECT_EQ(g_app.logFile, nullptr);
+        }
+    }
+}
+
+// Without quotes a folder with blanks arrives in pieces: they are joined again where the joined
+// folder exists (the longest such run of pieces); otherwise the first piece stays the folder.
+TEST_F(ParseCommandLineTest, AnUnquotedFolderWithBlanksIsJoinedWhereItExists)
+{
+    ScratchDir scratch(L"blanks");
+    const std::wstring base = scratch.path();
+    ASSERT_TRUE(CreateDirectoryW((base + L"\\Lumora Reader").c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW((base + L"\\Lumora Reader 2 x").c_str(), nullptr));
+    struct {
+        std::wstring line;
+        std::wstring installDir;
+        bool silent;
+    } cases[] = {
+        {L"U.exe /s /d " + base + L"\\Lumora Reader", base + L"\\Lumora Reader", true},
+        {L"U.exe /d " + base + L"\\Lumora Reader /s", base + L"\\Lumora Reader", true},
+        {L"U.exe /d " + base + L"\\Lumora Reader 2 x", base + L"\\Lumora Reader 2 x", false},
+        {L"U.exe /d " + base + L"\\Lumora Reader 2", base + L"\\Lumora Reader", false},  // the longest that exists
+        {L"U.exe /d " + base + L"\\Lumora Writer /s", base + L"\\Lumora", true},  // none exists: as before
+        {L"U.exe /d \"" + base + L"\\Lumora\" Reader", base + L"\\Lumora", false},  // quoted: taken as given
+    };
+    for (const auto& c : cases) {
+        Reset();
+        ParseCommandLine(c.line.c_str());
+        SCOPED_TRACE(testing::Message() << "line: " << c.line.c_str());
+        ASSERT_NE(g_app.installDir, nullptr);
+        EXPECT_EQ(std::wstring(g_app.installDir), c.installDir);
+        EXPECT_EQ(g_app.silent, c.silent);
     }
 }
 

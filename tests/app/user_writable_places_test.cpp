@@ -10,6 +10,7 @@
 #include <vector>
 #include <string>
 
+#include "base/handles.h"
 #include "tests/app/uninstall_test_support.h"
 #include "tests/support/admin_only_drive.h"
 #include "tests/support/debug_capture.h"
@@ -258,6 +259,32 @@ TEST_F(UserWritablePlacesTest, ADesktopThatIsALinkLosesItsShortcutAndAMissingOne
         EXPECT_TRUE(IsHostLink(link.desktop())) << "the link itself stays";
         EXPECT_FALSE(PathExistsW(layout.InstalledReader()));
     }
+}
+
+// Both calls of the shortcut removal visit the user's folders: a shortcut that stays (held open
+// by a program that shares no deletion) is one failed item, not two.
+TEST_F(UserWritablePlacesTest, AShortcutThatStaysIsCountedOnce)
+{
+    if (!WaitForTaskbar()) GTEST_SKIP() << "no desktop user without a display";
+    auto& layout = LayOut({});
+    ScratchDir scratch(L"held shortcut");
+    UniqueFile held(CreateFileW(layout.DesktopShortcut().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(held);
+
+    ProcessResult run = RunCommand(L"\"" + TestBinPath(L"Uninstaller.exe") + L"\" /s /wait /log \"" +
+                                       (scratch / L"run.log") + L"\" /d \"" + layout.InstallDir() + L"\"",
+                                   120000, TestBinDir());
+    held.reset();
+
+    ASSERT_TRUE(run.finished);
+    std::string record = ReadTextFile(scratch / L"run.log");
+    EXPECT_EQ(1603u, run.exitCode) << record;
+    const std::string failed = "Failed: shortcut " + Utf8(layout.DesktopShortcut());
+    size_t first = record.find(failed);
+    ASSERT_NE(std::string::npos, first) << record;
+    EXPECT_EQ(std::string::npos, record.find(failed, first + failed.size())) << record;
+    EXPECT_NE(std::string::npos, record.find(", failed 1; exit code 1603")) << record;
 }
 
 // Every road: silent with /d, silent without /d (the folder from the uninstall entries), and

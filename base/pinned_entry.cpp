@@ -44,22 +44,25 @@ nt::Status OpenRelative(HANDLE folder, const std::wstring& name, ACCESS_MASK acc
     nt::FileFunctions& f = nt::Files();
     USHORT bytes = static_cast<USHORT>(name.size() * sizeof(wchar_t));
     nt::UnicodeString text{bytes, bytes, name.c_str()};
-    for (;;) {
-        ULONG dontReparse = f.dontReparse.load(std::memory_order_relaxed);
-        nt::ObjectAttributes attributes{sizeof attributes, folder, &text, dontReparse, nullptr, nullptr};
+    auto open = [&](ULONG objectFlags) {
+        nt::ObjectAttributes attributes{sizeof attributes, folder, &text, objectFlags, nullptr, nullptr};
         nt::IoStatusBlock io{};
         HANDLE handle = nullptr;
         nt::Status status = f.OpenFile(&handle, access, &attributes, &io, kShareAll,
                                        kind | nt::kFileSynchronousIoNonAlert | nt::kFileOpenForBackupIntent |
                                            nt::kFileOpenReparsePoint);
-        // A system from before Windows 10 1709 refuses the attribute it does not know.
-        if (status == nt::kInvalidParameter && dontReparse) {
-            f.dontReparse.store(0, std::memory_order_relaxed);
-            continue;
-        }
         if (status >= 0) out->reset(handle);
         return status;
+    };
+    ULONG dontReparse = f.dontReparse.load(std::memory_order_relaxed);
+    nt::Status status = open(dontReparse);
+    // A system from before Windows 10 1709 refuses the attribute it does not know: when the open
+    // without it is not refused the same way, the system is one of those.
+    if (status == nt::kInvalidParameter && dontReparse) {
+        status = open(0);
+        if (status != nt::kInvalidParameter) f.dontReparse.store(0, std::memory_order_relaxed);
     }
+    return status;
 }
 
 // Opens the listed entry of parent relative to parent's handle and proves that the object is that

@@ -42,6 +42,19 @@ struct DispositionLog {
 
 nt::FileInformationFn g_realSet = nullptr;
 
+// Opens as a system from before Windows 10 1709 answers them: OBJ_DONT_REPARSE is refused.
+nt::OpenFileFn g_realOpen = nullptr;
+int g_refusedOpens = 0;
+LONG NTAPI OpenWithoutDontReparse(HANDLE* handle, ACCESS_MASK access, const nt::ObjectAttributes* attributes,
+                                  nt::IoStatusBlock* io, ULONG share, ULONG options)
+{
+    if (attributes->Attributes & nt::kObjDontReparse) {
+        ++g_refusedOpens;
+        return nt::kInvalidParameter;
+    }
+    return g_realOpen(handle, access, attributes, io, share, options);
+}
+
 LONG NTAPI RecordingSet(HANDLE handle, nt::IoStatusBlock* io, void* information, ULONG length, int informationClass)
 {
     if (informationClass == nt::kFileDispositionInformationEx) {
@@ -71,7 +84,9 @@ protected:
         WalkSeamsForTesting() = WalkSeams{};
         g_atListing = nullptr;
         if (g_realSet) nt::Files().SetInformationFile = g_realSet;
+        if (g_realOpen) nt::Files().OpenFile = g_realOpen;
         nt::Files().posixDeletion = true;
+        nt::Files().dontReparse = nt::kObjDontReparse;
         g_disposition = DispositionLog{};
     }
     // Every call of the deletion goes through RecordingSet from here on.
@@ -231,4 +246,19 @@ TEST_F(PinnedEntryTest, AReadOnlyFileStaysWhicheverDeletionTheSystemHas)
         SetFileAttributesW(a.c_str(), FILE_ATTRIBUTE_NORMAL);
         RemoveTree(root);
     }
+}
+
+// A system that does not know OBJ_DONT_REPARSE refuses the first open that asks for it; every
+// open is then made without it, and the tree goes as anywhere else.
+TEST_F(PinnedEntryTest, ASystemWithoutTheNoReparseAttributeIsAskedOnce)
+{
+    g_realOpen = nt::Files().OpenFile;
+    nt::Files().OpenFile = OpenWithoutDontReparse;
+    nt::Files().dontReparse = nt::kObjDontReparse;
+    g_refusedOpens = 0;
+    int kept = 0;
+    EXPECT_TRUE(DeleteTreeKeeping(root.c_str(), nullptr, &kept));
+    EXPECT_FALSE(PathExistsW(root));
+    EXPECT_EQ(1, g_refusedOpens);
+    EXPECT_EQ(0u, nt::Files().dontReparse.load());
 }

@@ -4,12 +4,14 @@
 #include "base/debug_log.h"
 #include "base/desktop_user.h"
 #include "base/files.h"
+#include "base/folder_trust.h"
 #include "base/format.h"
 #include "base/handles.h"
 #include "base/paths.h"
 #include "base/pinned_entry.h"
 #include "base/run_log.h"
 #include "base/step_rights.h"
+#include "base/str_list.h"
 #include "base/strings.h"
 #include "base/system_info.h"
 
@@ -18,33 +20,61 @@
 
 namespace {
 
+// Whether the one named shortcut in folder may be reached through folder's link, should folder be
+// one (Wine's Desktop is a link to the home folder; a moved profile folder is a junction). With
+// the desktop user's rights it may: that user could remove the shortcut themselves. With the
+// process's own rights only where only administrators can change the link, that is, replace it
+// in the folder that holds it.
+TopLink ShellFolderLink(const wchar_t* folder, bool userRights)
+{
+    if (userRights) return TopLink::Followed;
+    UniqueWStr parent(PathParent(folder));
+    return parent && OnlyAdministratorsCanChange(parent.get()) ? TopLink::Followed : TopLink::NotEntered;
+}
+
+// Every shortcut that was left and recorded as failed: both calls of RemoveShortcuts visit the
+// user's folders, and an item is counted once.
+WStrList& ShortcutsLeft()
+{
+    static WStrList left;
+    return left;
+}
+
 // Deletes "<folder>\<display name>.lnk" as the entry its folder lists, through its own handle,
-// and records what became of it (a missing one is no item).
-EntryOutcome DeleteShortcutIn(const wchar_t* folder)
+// and records what became of it. A missing shortcut is no item, also in a folder that is a link.
+EntryOutcome DeleteShortcutIn(const wchar_t* folder, bool userRights)
 {
     if (!folder) return EntryOutcome::Missing;
     UniqueWStr name(WStrConcat(kProductDisplayName, L".lnk"));
     if (!name) return EntryOutcome::Failed;
-    EntryOutcome outcome = DeleteEntryBelow(folder, name.get());
+    EntryOutcome outcome = DeleteEntryBelow(folder, name.get(), ShellFolderLink(folder, userRights));
     DWORD error = GetLastError();
-    UniqueWStr what(FormatWStr(L"shortcut %s\\%s", folder, name.get()));
-    if (outcome == EntryOutcome::Deleted)
+    UniqueWStr path(FormatWStr(L"%s\\%s", folder, name.get()));
+    UniqueWStr what(FormatWStr(L"shortcut %s", path.get()));
+    // A folder that is not entered may still hold nothing by that name: then nothing was left.
+    if (outcome == EntryOutcome::NotProvable && GetFileAttributesW(path.get()) == INVALID_FILE_ATTRIBUTES)
+        outcome = EntryOutcome::Missing;
+    if (outcome == EntryOutcome::Deleted) {
         RecordItem(ItemOutcome::Removed, what.get());
-    else if (outcome == EntryOutcome::Failed)
-        RecordItemFailure(what.get(), error);
-    else if (outcome == EntryOutcome::NotProvable)
-        RecordItem(ItemOutcome::Failed, what.get(), L"not provably the entry its folder lists: left in place");
+    } else if ((outcome == EntryOutcome::Failed || outcome == EntryOutcome::NotProvable) &&
+               ShortcutsLeft().Find(what.get()) < 0) {
+        ShortcutsLeft().Append(WStrDup(what.get()));
+        if (outcome == EntryOutcome::Failed)
+            RecordItemFailure(what.get(), error);
+        else
+            RecordItem(ItemOutcome::Failed, what.get(), L"not provably the entry its folder lists: left in place");
+    }
     SetLastError(error);
     return outcome;
 }
 
 // The user's own shortcuts: desktop, quick launch and the programs folder (results ignored).
-void RemoveUserShortcuts()
+void RemoveUserShortcuts(bool userRights)
 {
     UniqueWStr desktop(GetKnownFolder(CSIDL_DESKTOP, false));
-    DeleteShortcutIn(desktop.get());
+    DeleteShortcutIn(desktop.get(), userRights);
     UniqueWStr quickLaunch(QuickLaunchDir());
-    DeleteShortcutIn(quickLaunch.get());
+    DeleteShortcutIn(quickLaunch.get(), userRights);
 
     UniqueWStr programs(GetKnownFolder(CSIDL_PROGRAMS, false));
     if (programs) {
@@ -53,7 +83,7 @@ void RemoveUserShortcuts()
             int kept = 0;
             DeleteTreeKeeping(programsFolder.get(), nullptr, &kept);
         } else {
-            DeleteShortcutIn(programs.get());
+            DeleteShortcutIn(programs.get(), userRights);
         }
     }
 }
@@ -84,10 +114,10 @@ private:
 };
 
 // Deletes the start-menu shortcut; true when it is gone (a missing one included).
-bool StartMenuShortcutGone(bool common)
+bool StartMenuShortcutGone(bool common, bool userRights)
 {
     UniqueWStr startMenu(GetKnownFolder(common ? CSIDL_COMMON_STARTMENU : CSIDL_STARTMENU, false));
-    EntryOutcome outcome = DeleteShortcutIn(startMenu.get());
+    EntryOutcome outcome = DeleteShortcutIn(startMenu.get(), userRights);
     return startMenu && (outcome == EntryOutcome::Deleted || outcome == EntryOutcome::Missing);
 }
 
@@ -129,9 +159,9 @@ bool RemoveShortcuts(bool common)
     // which only administrators change, with the process's.
     {
         DesktopUserScope user;
-        if (NoteUserStep(L"user's shortcuts", user.impersonating())) RemoveUserShortcuts();
-        if (!common) return user.impersonating() && StartMenuShortcutGone(false);
+        if (NoteUserStep(L"user's shortcuts", user.impersonating())) RemoveUserShortcuts(user.impersonating());
+        if (!common) return user.impersonating() && StartMenuShortcutGone(false, user.impersonating());
     }
     NoteStepRights(L"all users' start menu", StepRights::Process);
-    return StartMenuShortcutGone(true);
+    return StartMenuShortcutGone(true, false);
 }

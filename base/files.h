@@ -34,9 +34,9 @@ bool DeleteFileOrMissing(const wchar_t* path);
 bool RemoveLinkOnly(const wchar_t* path);
 // Empties folder recursively except files whose extension (".xdm") is in keep (null keeps
 // nothing; exact and case-sensitive), adds the number of kept files to *keptCount, and removes
-// each folder left empty, folder itself included. Every entry is opened as itself, proven to be
-// the entry its folder's handle lists and deleted through that handle, by its "\\?\" path (see
-// base/pinned_entry.h): links (reparse points) are removed, never entered or followed, and a
+// each folder left empty, folder itself included. Every entry is opened as itself relative to its
+// folder's handle, proven to be the entry that handle lists and deleted through its own handle
+// (see base/pinned_entry.h): links (reparse points) are removed, never entered or followed, and a
 // folder that is itself a link is left alone. False when folder is a link or cannot be listed.
 // Every entry's fate (removed, kept with why, failed with the system's error) goes to the run's
 // record (base/run_log.h).

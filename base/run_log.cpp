@@ -304,6 +304,32 @@ void RunLogSummary(const ItemCounts& counts, int exitCode)
     RunLogLine(line.get());
 }
 
+namespace {
+// Steps over text at *at; false when *at does not start with it.
+bool SkipText(const char** at, const char* text)
+{
+    size_t length = std::strlen(text);
+    if (std::strncmp(*at, text, length) != 0) return false;
+    *at += length;
+    return true;
+}
+
+// Reads a decimal number of 32 bits at *at; false when there is none.
+bool ReadNumber(const char** at, unsigned* value)
+{
+    if (**at < '0' || **at > '9') return false;
+    uint64_t number = 0;
+    for (; **at >= '0' && **at <= '9'; ++*at) {
+        number = number * 10 + static_cast<unsigned>(**at - '0');
+        if (number > 0xFFFFFFFFu) return false;
+    }
+    *value = static_cast<unsigned>(number);
+    return true;
+}
+}  // namespace
+
+// Read by hand: sscanf would bring the C library's whole scanner and its floating-point reader
+// (about 30 KiB) into the program for this one line.
 bool ParseSummaryLine(const char* line, ItemCounts* counts)
 {
     // The line's own message only: "Summary: ..." or "<timestamp> Summary: ...". The same words
@@ -315,11 +341,15 @@ bool ParseSummaryLine(const char* line, ItemCounts* counts)
         line[kTimestampLength] == ' ' && line[4] == '-' && line[10] == ' ')
         summary = line + kTimestampLength + 1;
     if (std::strncmp(summary, "Summary: removed ", 17)) return false;
+    const char* at = summary;
+    const char* const labels[] = {"Summary: removed ", ", restored ", ", kept ", ", scheduled ", ", failed "};
     unsigned values[5] = {};
-    int exitCode = 0;
-    if (std::sscanf(summary, "Summary: removed %u, restored %u, kept %u, scheduled %u, failed %u; exit code %d",
-                    &values[0], &values[1], &values[2], &values[3], &values[4], &exitCode) != 6)
-        return false;
+    for (int i = 0; i < 5; ++i)
+        if (!SkipText(&at, labels[i]) || !ReadNumber(&at, &values[i])) return false;
+    unsigned exitCode = 0;
+    if (!SkipText(&at, "; exit code ")) return false;
+    if (*at == '-') ++at;
+    if (!ReadNumber(&at, &exitCode)) return false;
     *counts = ItemCounts{values[0], values[1], values[2], values[3], values[4]};
     return true;
 }

@@ -67,6 +67,35 @@ std::wstring Quoted(const std::wstring& s)
     return L"\"" + s + L"\"";
 }
 
+// The tightest plain walk: FindFirstFileW and DeleteFileW, each entry by its full path, each folder
+// removed once emptied; no check of what an entry is. The yardstick of the uninstall's own walk.
+void PlainWalk(const std::wstring& folder)
+{
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return;
+    do {
+        const wchar_t* name = data.cFileName;
+        if (name[0] == L'.' && (!name[1] || (name[1] == L'.' && !name[2]))) continue;
+        std::wstring path = folder + L"\\" + name;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            PlainWalk(path);
+        else
+            DeleteFileW(path.c_str());
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+    RemoveDirectoryW(folder.c_str());
+}
+
+// Seconds of the plain walk over the same installation and cache.
+double Plain(sample::SampleInstallation& layout)
+{
+    const double start = NowMs();
+    PlainWalk(layout.CacheDir());
+    PlainWalk(layout.InstallDir());
+    return (NowMs() - start) / 1000.0;
+}
+
 // Seconds of a silent uninstall from its start to its end.
 double Silent(sample::SampleInstallation& layout)
 {
@@ -137,14 +166,17 @@ int wmain(int argc, wchar_t** argv)
     options.keepCache = false;
     sample::SampleInstallation layout(options);
 
-    std::vector<double> silent, finished, closed, exited;
+    std::vector<double> silent, finished, closed, exited, plain;
     int leftSilent = 0, leftWindowed = 0;
     for (int round = 0; round < rounds; ++round) {
-        // The order alternates, so that neither road always runs on a machine just busied by
-        // laying out the files.
-        for (int road = 0; road < 2; ++road) {
+        // The order turns, so that no road always runs on a machine just busied by laying out
+        // the files.
+        for (int road = 0; road < 3; ++road) {
             if (!LayOut(layout, files)) return 1;
-            if ((road + round) % 2 == 0) {
+            int kind = (road + round) % 3;
+            if (kind == 2) {
+                plain.push_back(Plain(layout));
+            } else if (kind == 0) {
                 silent.push_back(Silent(layout));
                 leftSilent += CountFiles(layout.CacheDir());
             } else {
@@ -158,18 +190,23 @@ int wmain(int argc, wchar_t** argv)
     }
     layout.Clean();
 
-    const double s = Median(silent), f = Median(finished), e = Median(exited);
-    printf("  each round, silent / windowed to the thank-you page:");
-    for (size_t i = 0; i < silent.size() && i < finished.size(); ++i) printf(" %.2f / %.2f s;", silent[i], finished[i]);
+    const double s = Median(silent), f = Median(finished), e = Median(exited), p = Median(plain);
+    printf("  each round, silent / windowed to the thank-you page / plain walk:");
+    for (size_t i = 0; i < silent.size() && i < finished.size() && i < plain.size(); ++i)
+        printf(" %.2f / %.2f / %.2f s;", silent[i], finished[i], plain[i]);
     printf("\n");
     printf("Uninstall of the sample installation with %d cache files, started from outside it (%d round%s)\n", files,
            rounds, rounds == 1 ? "" : "s");
     printf("  silent, start to end                                 %7.2f s\n", s);
+    printf("  plain walk of the same tree (FindFirstFileW + DeleteFileW) %7.2f s\n", p);
     printf("  windowed, Uninstall pressed to the thank-you page     %7.2f s\n", f);
     printf("  windowed, Uninstall pressed to the window's close     %7.2f s\n", Median(closed));
     printf("  windowed, Uninstall pressed to the process's end      %7.2f s\n", e);
     printf("  cache files left, all rounds (the kept documents, 3 an uninstall): silent %d, windowed %d\n", leftSilent,
            leftWindowed);
+    const double walkRatio = p > 0 ? s / p : 0;
+    printf("  %-52s %6.2f x    goal <= 1.30 x  %s\n", "silent uninstall / plain walk", walkRatio,
+           s > 0 && p > 0 && walkRatio <= 1.30 ? "met" : "MISSED");
     const double ratio = s > 0 ? f / s : 0;
     printf("  %-52s %6.2f x    goal <= 1.10 x  %s\n", "windowed / silent", ratio,
            s > 0 && f > 0 && ratio <= 1.10 ? "met" : "MISSED");

@@ -31,11 +31,15 @@ if [ "$arch" = i686 ] && grep -qs '^enabled' /proc/sys/fs/binfmt_misc/qemu-i386;
 fi
 echo "== Measuring the $lane build in $build"
 echo; echo "== Shipped binaries ($shipped, i686)"
+# Sizes are exact, unlike times: a shipped file over its budget fails the run (after every figure
+# is printed); the times only print their verdicts.
+size_missed=()
 for f in Uninstaller.exe Panorel.dll; do
     size=$(stat -c %s "$shipped/$f")
     debug=$(i686-w64-mingw32-objdump -h "$shipped/$f" | awk '$2 ~ /^\.debug/ {n++} END {print n+0}')
     verdict=MISSED
     [ "$size" -le $((600 * 1024)) ] && [ "$debug" -eq 0 ] && verdict=met
+    [ "$verdict" = met ] || size_missed+=("$f")
     printf '  %-16s %8d bytes = %6.1f KiB, %d debug sections   goal <= 600 KiB, none  %s\n' \
         "$f" "$size" "$(awk "BEGIN {print $size / 1024}")" "$debug" "$verdict"
 done
@@ -58,6 +62,10 @@ for dpi in 96 144; do
 done
 run reg delete "$dpi_key" /v LogPixels /f >/dev/null || true
 
-echo; echo "== Windowed against silent uninstall"
+echo; echo "== Silent uninstall against the plain walk of the same tree; windowed against silent"
 run "$build/tests/bin/uninstall_bench.exe" "${LUMORA_BENCH_CACHE_FILES:-20000}" "${LUMORA_BENCH_ROUNDS:-3}"
 echo; echo "Machine: $(nproc) cores, $(sed -n 's/^model name\s*: //p' /proc/cpuinfo | head -1), $(/usr/lib/wine/wine --version 2>/dev/null || true), load $(cut -d' ' -f1-3 /proc/loadavg)"
+if [ ${#size_missed[@]} -gt 0 ]; then
+    echo "FAILED: over the size budget of 600 KiB (or carrying debug sections): ${size_missed[*]}"
+    exit 1
+fi

@@ -53,15 +53,16 @@ std::wstring NewFrameId()
 }
 
 // Registrations never end: handlers live as long as the runtime keeps the object that holds them.
-// The token is received (the runtime writes it) and dropped.
+// The token is received (the runtime writes it) and dropped. True when the handler is registered.
 template <typename Interface, typename Fn, typename Register>
-void AddHandler(Register registerHandler, Fn fn, const wchar_t* what)
+bool AddHandler(Register registerHandler, Fn fn, const wchar_t* what)
 {
     ComPtr<Interface> handler = MakeHandler<Interface>(std::move(fn));
-    if (!handler) return;
+    if (!handler) return false;
     EventRegistrationToken token{};
     HRESULT hr = registerHandler(handler.Get(), &token);
     if (FAILED(hr)) LogLine(L"the %ls handler could not be registered (0x%08lX)", what, static_cast<unsigned long>(hr));
+    return SUCCEEDED(hr);
 }
 
 HRESULT OnNavigationStarting(ICoreWebView2* sender, ICoreWebView2NavigationStartingEventArgs* args)
@@ -178,12 +179,14 @@ HRESULT OnFrameWebMessageReceived(ICoreWebView2Frame* sender, ICoreWebView2WebMe
 HRESULT OnFrameCreated(ICoreWebView2* sender, ICoreWebView2FrameCreatedEventArgs* args)
 {
     ComPtr<ICoreWebView2Frame> frame;
-    if (!args || FAILED(args->get_Frame(frame.GetAddressOf()))) return S_OK;
-    if (WebViewInstance* record = g_instances.FindByWebView(sender)) record->frames.push_back(FrameEntry{NewFrameId(), frame.Get()});
-    if (!frame) return S_OK;
-    AddHandler<ICoreWebView2FrameDestroyedEventHandler>(
+    if (!args || FAILED(args->get_Frame(frame.GetAddressOf())) || !frame) return S_OK;
+    // The entry keeps the frame without a reference, so it is stored only once the frame can
+    // report its end: an entry never outlives its frame. A frame that cannot is not tracked.
+    bool watched = AddHandler<ICoreWebView2FrameDestroyedEventHandler>(
         [&](ICoreWebView2FrameDestroyedEventHandler* h, EventRegistrationToken* t) { return frame->add_Destroyed(h, t); },
         OnFrameDestroyed, L"frame destroyed");
+    if (WebViewInstance* record = watched ? g_instances.FindByWebView(sender) : nullptr)
+        record->frames.push_back(FrameEntry{NewFrameId(), frame.Get()});
     if (auto frame2 = QueryAs<ICoreWebView2Frame2>(frame.Get()))
         AddHandler<ICoreWebView2FrameWebMessageReceivedEventHandler>(
             [&](ICoreWebView2FrameWebMessageReceivedEventHandler* h, EventRegistrationToken* t) {

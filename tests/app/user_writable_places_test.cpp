@@ -10,6 +10,7 @@
 #include <vector>
 #include <string>
 
+#include "base/handles.h"
 #include "tests/app/uninstall_test_support.h"
 #include "tests/support/admin_only_drive.h"
 #include "tests/support/debug_capture.h"
@@ -226,6 +227,92 @@ TEST_F(UserWritablePlacesTest, EntriesInThe64BitViewAreRemovedThere)
     EXPECT_FALSE(KeyExists64(L"Software\\Lumora"));
     EXPECT_TRUE(KeyExists64(L"Software\\LumoraSync64"));
     DeleteKey64(L"Software\\LumoraSync64");
+}
+
+// Makes the desktop user's Desktop a link to a folder elsewhere holding what the Desktop held, as
+// Wine's own prefixes have it (a link to the home folder) and a moved profile folder on Windows;
+// puts the real folder back at the end, also when the test fails half-way.
+class DesktopAsLink {
+public:
+    explicit DesktopAsLink(const std::wstring& elsewhere) : m_desktop(sample::KnownFolder(CSIDL_DESKTOP)), m_real(elsewhere)
+    {
+        m_ok = !m_desktop.empty() && MoveFileW(m_desktop.c_str(), m_real.c_str()) && MakeHostSymlink(m_real, m_desktop);
+    }
+    ~DesktopAsLink()
+    {
+        if (IsHostLink(m_desktop)) RemoveHostLink(m_desktop);
+        if (PathExistsW(m_real)) MoveFileW(m_real.c_str(), m_desktop.c_str());
+    }
+    DesktopAsLink(const DesktopAsLink&) = delete;
+    DesktopAsLink& operator=(const DesktopAsLink&) = delete;
+    bool ok() const { return m_ok; }
+    const std::wstring& desktop() const { return m_desktop; }
+
+private:
+    std::wstring m_desktop, m_real;
+    bool m_ok = false;
+};
+
+// A shell folder that is a link is not a tree deleted whole: the one named shortcut in it is the
+// desktop user's own to remove, through the link. And a shortcut that is not there is no failure,
+// counted once or twice: the uninstall is clean, 0, not 1603.
+TEST_F(UserWritablePlacesTest, ADesktopThatIsALinkLosesItsShortcutAndAMissingOneIsNoFailure)
+{
+    if (!WaitForTaskbar()) GTEST_SKIP() << "no desktop user without a display";
+    if (!HostLinksAvailable()) GTEST_SKIP() << "links are made on Wine's host side";
+    for (bool withShortcut : {true, false}) {
+        SCOPED_TRACE(withShortcut ? "a shortcut on the Desktop" : "no shortcut on the Desktop");
+        auto& layout = LayOut({});
+        ScratchDir scratch(L"linked desktop");
+        DesktopAsLink link(scratch / L"Desktop");
+        ASSERT_TRUE(link.ok());
+        ASSERT_TRUE(PathExistsW(layout.DesktopShortcut())) << "reached through the link";
+        if (!withShortcut) {
+            ASSERT_TRUE(DeleteFileW(layout.DesktopShortcut().c_str()));
+        }
+
+        ProcessResult run = RunCommand(L"\"" + TestBinPath(L"Uninstaller.exe") + L"\" /s /wait /log \"" +
+                                           (scratch / L"run.log") + L"\" /d \"" + layout.InstallDir() + L"\"",
+                                       120000, TestBinDir());
+
+        ASSERT_TRUE(run.finished);
+        std::string record = ReadTextFile(scratch / L"run.log");
+        EXPECT_EQ(0u, run.exitCode) << record;
+        EXPECT_FALSE(PathExistsW(layout.DesktopShortcut())) << record;
+        EXPECT_EQ(std::string::npos, record.find("Failed: ")) << record;
+        EXPECT_NE(std::string::npos, record.find(", failed 0; exit code 0")) << record;
+        EXPECT_EQ(withShortcut, record.find("Removed: shortcut " + Utf8(layout.DesktopShortcut())) != std::string::npos)
+            << record;
+        EXPECT_TRUE(PathExistsW(link.desktop() + L"\\Other Reader.lnk")) << "another program's shortcut stays";
+        EXPECT_TRUE(IsHostLink(link.desktop())) << "the link itself stays";
+        EXPECT_FALSE(PathExistsW(layout.InstalledReader()));
+    }
+}
+
+// Both calls of the shortcut removal visit the user's folders: a shortcut that stays (held open
+// by a program that shares no deletion) is one failed item, not two.
+TEST_F(UserWritablePlacesTest, AShortcutThatStaysIsCountedOnce)
+{
+    if (!WaitForTaskbar()) GTEST_SKIP() << "no desktop user without a display";
+    auto& layout = LayOut({});
+    ScratchDir scratch(L"held shortcut");
+    UniqueFile held(CreateFileW(layout.DesktopShortcut().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(held);
+
+    ProcessResult run = RunCommand(L"\"" + TestBinPath(L"Uninstaller.exe") + L"\" /s /wait /log \"" +
+                                       (scratch / L"run.log") + L"\" /d \"" + layout.InstallDir() + L"\"",
+                                   120000, TestBinDir());
+    held.reset();
+
+    ASSERT_TRUE(run.finished);
+    std::string record = ReadTextFile(scratch / L"run.log");
+    EXPECT_EQ(1603u, run.exitCode) << record;
+    const std::string failed = "Failed: shortcut " + Utf8(layout.DesktopShortcut());
+    size_t first = record.find(failed);
+    ASSERT_NE(std::string::npos, first) << record;
+    EXPECT_EQ(std::string::npos, record.find(failed, first + failed.size())) << record;
+    EXPECT_NE(std::string::npos, record.find(", failed 1; exit code 1603")) << record;
 }
 
 // Every road: silent with /d, silent without /d (the folder from the uninstall entries), and

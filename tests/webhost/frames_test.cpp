@@ -64,6 +64,30 @@ TEST_F(ReadyView, FrameMessagesCarryAStableIdPerFrame)
     EXPECT_TRUE(Called(L"Frame#2.ExecuteScript(2,handler)"));
 }
 
+// The entry keeps the frame without a reference: a frame whose end cannot be reported (its
+// Destroyed handler refused) is never tracked, so no entry can outlive it; the next frame is.
+TEST_F(ReadyView, AFrameThatCannotReportItsEndIsNotTracked)
+{
+    StandIn_FailCall(L"Frame.add_Destroyed", E_FAIL);
+    ICoreWebView2Frame* unwatched = StandIn_RaiseFrameCreated(view.Get(), L"unwatched", nullptr);
+    StandIn_FailCall(L"Frame.add_Destroyed", S_OK);
+    ICoreWebView2Frame* watched = StandIn_RaiseFrameCreated(view.Get(), L"watched", nullptr);
+    ASSERT_TRUE(unwatched && watched);
+    EXPECT_TRUE(Called(L"Frame#1.add_Destroyed(handler,token)"));
+    StandIn_RaiseFrameWebMessage(unwatched, L"from the unwatched frame", true);
+    StandIn_RaiseFrameWebMessage(watched, L"from the watched frame", true);
+    ASSERT_EQ(events.size(), 1u) << "only the watched frame's message has a frame to come from";
+    const std::wstring id = FrameIdOf(events[0]);
+    EXPECT_EQ(events[0], L"5:from the watched frame@" + id);
+    EXPECT_TRUE(LooksLikeGuid(id)) << id;
+    bool reported = false;
+    EXPECT_TRUE(api.executeScript(window, id.c_str(), L"3", [&](HRESULT, const wchar_t*) { reported = true; }));
+    Pump();
+    EXPECT_TRUE(reported);
+    EXPECT_TRUE(Called(L"Frame#2.ExecuteScript(3,handler)"));
+    EXPECT_TRUE(CallsWith(L"Frame#1.ExecuteScript").empty());
+}
+
 TEST_F(ReadyView, ScriptRunsInAFrameFoundThroughAnotherWindow)
 {
     HWND other = MakeWindow();

@@ -1,4 +1,6 @@
 // Stand-in for the reader application "Lumora.exe" in uninstall tests.
+// A windowed program like the reader (tests/CMakeLists.txt links it so): a console program
+// would bring a console host along that holds the installation folder a moment after it ends.
 //
 // It appends what it was started with to a record file, so a test can check the exact command
 // line the uninstaller built (and decode the report it carries):

@@ -21,20 +21,6 @@ std::wstring UsersTempFolder()
     return folder;
 }
 
-std::vector<std::wstring> Entries(const std::wstring& folder)
-{
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW entry;
-    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &entry);
-    if (find == INVALID_HANDLE_VALUE) return names;
-    do {
-        std::wstring name = entry.cFileName;
-        if (name != L"." && name != L"..") names.push_back(name);
-    } while (FindNextFileW(find, &entry));
-    FindClose(find);
-    return names;
-}
-
 std::vector<std::wstring> g_asked;
 bool Confirm(const wchar_t* folder)
 {
@@ -84,13 +70,13 @@ TEST(CopyFolder, AnElevatedRunGetsANewConfirmedFolderOfItsOwnElseTheUsersTempora
         const std::wstring path = chosen.path.get();
         if (c.isPrivate) {
             EXPECT_EQ(path.rfind(systemTemp.path() + L"\\orv~", 0), 0u) << "a new folder in the system's temporary folder";
-            EXPECT_EQ(Entries(systemTemp.path()).size(), 1u);
-            EXPECT_TRUE(Entries(path).empty());
+            EXPECT_EQ(FolderEntries(systemTemp.path()).size(), 1u);
+            EXPECT_TRUE(FolderEntries(path).empty());
             ASSERT_EQ(g_asked.size(), 1u);
             EXPECT_EQ(g_asked[0], path) << "the check is asked about the new folder itself";
         } else {
             EXPECT_EQ(path, UsersTempFolder());
-            EXPECT_TRUE(Entries(systemTemp.path()).empty()) << "nothing is left in the system's temporary folder";
+            EXPECT_TRUE(FolderEntries(systemTemp.path()).empty()) << "nothing is left in the system's temporary folder";
             EXPECT_EQ(g_asked.size(), c.confirm == Refuse ? 1u : 0u);
         }
     }
@@ -106,7 +92,7 @@ TEST(CopyFolder, EveryRunMakesAFolderOfItsOwn)
     FolderGone firstGone{first.path.get()}, secondGone{second.path.get()};
     EXPECT_TRUE(first.isPrivate && second.isPrivate);
     EXPECT_NE(std::wstring(first.path.get()), std::wstring(second.path.get()));
-    EXPECT_EQ(Entries(systemTemp.path()).size(), 2u);
+    EXPECT_EQ(FolderEntries(systemTemp.path()).size(), 2u);
 }
 
 // In this prefix the system's temporary folder belongs to the prefix's user, and so does every
@@ -117,7 +103,7 @@ TEST(CopyFolder, AFolderTheUserCanChangeIsRefusedAndRemoved)
     wchar_t windows[MAX_PATH];
     ASSERT_GT(GetSystemWindowsDirectoryW(windows, MAX_PATH), 0u);
     const std::wstring systemTemp = std::wstring(windows) + L"\\Temp";
-    std::vector<std::wstring> before = Entries(systemTemp);
+    std::vector<std::wstring> before = FolderEntries(systemTemp);
     DebugCapture debug;
     ASSERT_TRUE(IsProcessElevated()) << "Wine starts every program elevated";
     CopyFolder chosen = ChooseCopyFolder();
@@ -126,7 +112,7 @@ TEST(CopyFolder, AFolderTheUserCanChangeIsRefusedAndRemoved)
     EXPECT_EQ(std::wstring(chosen.path.get()), UsersTempFolder());
     EXPECT_TRUE(debug.Contains("can be changed by the desktop user: the temporary copy goes to the user's temporary folder"))
         << debug.Text();
-    EXPECT_EQ(Entries(systemTemp), before);
+    EXPECT_EQ(FolderEntries(systemTemp), before);
 }
 
 }  // namespace

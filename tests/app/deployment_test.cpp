@@ -55,20 +55,6 @@ bool AnyStartsWith(const std::vector<std::string>& lines, const std::string& sta
     return false;
 }
 
-std::vector<std::wstring> Entries(const std::wstring& folder)
-{
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW entry;
-    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &entry);
-    if (find == INVALID_HANDLE_VALUE) return names;
-    do {
-        std::wstring name = entry.cFileName;
-        if (name != L"." && name != L"..") names.push_back(name);
-    } while (FindNextFileW(find, &entry));
-    FindClose(find);
-    return names;
-}
-
 std::string JoinedLines(const std::vector<std::string>& lines)
 {
     std::string all;
@@ -755,7 +741,7 @@ TEST_F(DeploymentTest, ALogPathThroughALinkWritesNothingThereAndTheRunGoesOn)
     EXPECT_EQ(run.exitCode, 0u);
     ExpectAllAsIntended();
     EXPECT_FALSE(PathExistsW(elsewhere / L"deploy.log"));
-    EXPECT_TRUE(Entries(elsewhere.path()).empty()) << "nothing is written where the link leads";
+    EXPECT_TRUE(FolderEntries(elsewhere.path()).empty()) << "nothing is written where the link leads";
     EXPECT_TRUE(debug.Contains("is refused: a part of its path is a link; the run goes on without it")) << debug.Text();
 }
 
@@ -806,7 +792,7 @@ TEST_F(DeploymentTest, WithoutAConfirmedPrivateFolderTheCopyGoesToTheUsersTempor
     wchar_t windows[MAX_PATH];
     ASSERT_GT(GetSystemWindowsDirectoryW(windows, MAX_PATH), 0u);
     const std::wstring systemTemp = std::wstring(windows) + L"\\Temp";
-    const std::vector<std::wstring> before = Entries(systemTemp);
+    const std::vector<std::wstring> before = FolderEntries(systemTemp);
     const std::wstring logPath = m_scratch / L"copy.log";
 
     ProcessResult run = RunInstalled(L"/s /wait /log \"" + logPath + L"\"");
@@ -823,7 +809,7 @@ TEST_F(DeploymentTest, WithoutAConfirmedPrivateFolderTheCopyGoesToTheUsersTempor
     EXPECT_TRUE(PendingAtRestart(TempFolder() + L"orv~inst.exe"));
     EXPECT_TRUE(PendingAtRestart(TempFolder() + L"orv~wait.exe"));
     EXPECT_FALSE(PendingAtRestartMentions(systemTemp + L"\\orv~")) << "no private folder is left to schedule";
-    EXPECT_EQ(Entries(systemTemp), before) << "the refused private folders are gone";
+    EXPECT_EQ(FolderEntries(systemTemp), before) << "the refused private folders are gone";
 }
 
 }  // namespace

@@ -25,6 +25,16 @@ protected:
         free(g_app.parkedUninstaller);
         g_app.parkedUninstaller = nullptr;
     }
+    // A switch's value as parsed: null where expected is null (the switch was not given).
+    static void ExpectValue(const wchar_t* parsed, const wchar_t* expected)
+    {
+        if (!expected) {
+            EXPECT_EQ(parsed, nullptr);
+            return;
+        }
+        ASSERT_NE(parsed, nullptr);
+        EXPECT_STREQ(parsed, expected);
+    }
 };
 
 TEST_F(ParseCommandLineTest, Switches)
@@ -57,12 +67,7 @@ TEST_F(ParseCommandLineTest, Switches)
         SCOPED_TRACE(testing::Message() << "line: " << std::wstring(c.line).c_str());
         EXPECT_EQ(g_app.silent, c.silent);
         EXPECT_EQ(g_app.showUsage, c.usage);
-        if (c.installDir) {
-            ASSERT_NE(g_app.installDir, nullptr);
-            EXPECT_STREQ(g_app.installDir, c.installDir);
-        } else {
-            EXPECT_EQ(g_app.installDir, nullptr);
-        }
+        ExpectValue(g_app.installDir, c.installDir);
         EXPECT_FALSE(g_app.wait);
         EXPECT_EQ(g_app.logFile, nullptr);
     }
@@ -95,18 +100,8 @@ TEST_F(ParseCommandLineTest, WaitAndLog)
         EXPECT_EQ(g_app.silent, c.silent);
         EXPECT_EQ(g_app.wait, c.wait);
         EXPECT_FALSE(g_app.showUsage);
-        if (c.logFile) {
-            ASSERT_NE(g_app.logFile, nullptr);
-            EXPECT_STREQ(g_app.logFile, c.logFile);
-        } else {
-            EXPECT_EQ(g_app.logFile, nullptr);
-        }
-        if (c.installDir) {
-            ASSERT_NE(g_app.installDir, nullptr);
-            EXPECT_STREQ(g_app.installDir, c.installDir);
-        } else {
-            EXPECT_EQ(g_app.installDir, nullptr);
-        }
+        ExpectValue(g_app.logFile, c.logFile);
+        ExpectValue(g_app.installDir, c.installDir);
     }
 }
 
@@ -142,18 +137,8 @@ TEST_F(ParseCommandLineTest, AValueWhoseClosingQuoteWasEscapedIsCutThere)
         SCOPED_TRACE(testing::Message() << "line: " << std::wstring(c.line).c_str());
         EXPECT_EQ(g_app.silent, c.silent);
         EXPECT_EQ(g_app.wait, c.wait);
-        if (c.installDir) {
-            ASSERT_NE(g_app.installDir, nullptr);
-            EXPECT_STREQ(g_app.installDir, c.installDir);
-        } else {
-            EXPECT_EQ(g_app.installDir, nullptr);
-        }
-        if (c.logFile) {
-            ASSERT_NE(g_app.logFile, nullptr);
-            EXPECT_STREQ(g_app.logFile, c.logFile);
-        } else {
-            EXPECT_EQ(g_app.logFile, nullptr);
-        }
+        ExpectValue(g_app.installDir, c.installDir);
+        ExpectValue(g_app.logFile, c.logFile);
     }
 }
 

@@ -25,25 +25,8 @@
 
 namespace {
 
+using sample::Expect;
 using sample::Print;
-
-int g_problems = 0;
-
-void Expect(bool condition, const std::wstring& what)
-{
-    if (condition) return;
-    Print(L"NOT AS EXPECTED: " + what);
-    ++g_problems;
-}
-
-std::wstring ReadUtf8File(const std::wstring& path)
-{
-    std::string bytes = ReadTextFile(path);
-    int size = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), (int)bytes.size(), nullptr, 0);
-    std::wstring text(size, L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, bytes.data(), (int)bytes.size(), &text[0], size);
-    return text;
-}
 
 std::wstring LastLine(const std::wstring& text)
 {
@@ -121,7 +104,7 @@ int Uninstall(sample::SampleInstallation& installation, const std::wstring& logP
     Expect(PendingAtRestart(installation.InstalledReader()), L"Lumora.exe is scheduled for the next restart");
     Expect(PendingAtRestart(installation.InstallDir()), L"the installation folder is scheduled for the next restart");
 
-    std::wstring log = ReadUtf8File(logPath);
+    std::wstring log = ReadUtf8TextFile(logPath);
     Expect(log.find(L"Scheduled for the next restart: file " + installation.InstalledReader() + L" (in use: ") !=
                std::wstring::npos,
            L"the log names Lumora.exe as scheduled:\n" + log);
@@ -132,7 +115,7 @@ int Uninstall(sample::SampleInstallation& installation, const std::wstring& logP
                last.find(L", scheduled 2, failed 0; exit code 3010") != std::wstring::npos,
            L"the last line sums up the run: " + last);
     Print(L"Last line of the log: " + last);
-    return g_problems ? 1 : 0;
+    return sample::Problems() ? 1 : 0;
 }
 
 // Everything else was gone before the restart; the restart takes the held file and its folder.
@@ -141,7 +124,7 @@ int AfterRestart(sample::SampleInstallation& installation)
     Expect(GetFileAttributesW(installation.InstallDir().c_str()) == INVALID_FILE_ATTRIBUTES,
            L"the installation folder is gone after the restart");
     Expect(!PendingAtRestart(installation.InstalledReader()), L"nothing of the installation is pending any more");
-    return g_problems ? 1 : 0;
+    return sample::Problems() ? 1 : 0;
 }
 
 }  // namespace

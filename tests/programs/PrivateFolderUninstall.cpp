@@ -24,25 +24,8 @@
 
 namespace {
 
+using sample::Expect;
 using sample::Print;
-
-int g_problems = 0;
-
-void Expect(bool condition, const std::wstring& what)
-{
-    if (condition) return;
-    Print(L"NOT AS EXPECTED: " + what);
-    ++g_problems;
-}
-
-std::wstring ReadUtf8File(const std::wstring& path)
-{
-    std::string bytes = ReadTextFile(path);
-    int size = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), (int)bytes.size(), nullptr, 0);
-    std::wstring text(size, L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, bytes.data(), (int)bytes.size(), &text[0], size);
-    return text;
-}
 
 std::wstring Lower(std::wstring text)
 {
@@ -94,7 +77,7 @@ int Uninstall(sample::SampleInstallation& installation, const std::wstring& logP
     Expect(run.exitCode == 0, L"exit code 0, not " + std::to_wstring(run.exitCode));
     for (const std::wstring& mismatch : installation.Mismatches()) Expect(false, L"left: " + mismatch);
 
-    const std::wstring log = ReadUtf8File(logPath);
+    const std::wstring log = ReadUtf8TextFile(logPath);
     const std::wstring folder = AfterMarker(log, L"The temporary copy goes to the private folder ");
     Print(L"PRIVATE " + folder);
     Expect(!folder.empty(), L"the log names the private folder:\n" + log);
@@ -119,14 +102,14 @@ int Uninstall(sample::SampleInstallation& installation, const std::wstring& logP
     Expect(ours == expected, L"the restart deletes the parked program, the copy and then their folder, and nothing else of the run");
     for (const std::wstring& name : ours) Print(L"pending: " + name);
     Expect(GetFileAttributesW(parked.c_str()) != INVALID_FILE_ATTRIBUTES, L"the parked program waits in the folder for the restart");
-    return g_problems ? 1 : 0;
+    return sample::Problems() ? 1 : 0;
 }
 
 int AfterRestart(const std::wstring& folder)
 {
     Expect(GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES, L"the private folder is gone after the restart");
     Expect(!PendingAtRestartMentions(L"orv~"), L"nothing of the run is pending any more");
-    return g_problems ? 1 : 0;
+    return sample::Problems() ? 1 : 0;
 }
 
 }  // namespace

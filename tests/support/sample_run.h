@@ -54,6 +54,20 @@ inline void Print(const std::wstring& text)
     std::fflush(stdout);
 }
 
+// The checks of a sample program: each one that does not hold is printed and counted; the program
+// ends with 1 when any did not.
+inline int& Problems()
+{
+    static int count = 0;
+    return count;
+}
+inline void Expect(bool condition, const std::wstring& what)
+{
+    if (condition) return;
+    Print(L"NOT AS EXPECTED: " + what);
+    ++Problems();
+}
+
 // Whether the system is Windows 8 (6.2), where the uninstall also clears the registered-
 // application values. The true version: GetVersionEx stops at 6.2 for a program without a manifest.
 inline bool RunningOnWindows8()

@@ -3,6 +3,7 @@
 // the test's helper programs, and runs under a chosen Windows version.
 #include <windows.h>
 #include <string>
+#include <vector>
 
 // Folder holding the running test program and, beside it, every helper program,
 // Uninstaller.exe and the libraries under test (no trailing backslash).
@@ -27,6 +28,9 @@ private:
 void RemoveTree(const std::wstring& path);
 bool WriteTextFile(const std::wstring& path, const std::string& bytes);
 std::string ReadTextFile(const std::wstring& path);  // empty when missing
+std::wstring ReadUtf8TextFile(const std::wstring& path);  // the same, decoded from UTF-8
+// The names a folder lists, without "." and ".."; none when it cannot be listed.
+std::vector<std::wstring> FolderEntries(const std::wstring& folder);
 bool PathExistsW(const std::wstring& path);
 
 struct ProcessResult {

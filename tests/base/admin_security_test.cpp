@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "base/admin_security.h"
+#include "tests/support/created_security.h"
 
 namespace {
 
@@ -13,19 +14,8 @@ TEST(AdministratorsOnlySecurity, OnlySystemAndAdministratorsMayDoAnythingAndNoth
     for (bool inheritable : {false, true}) {
         SCOPED_TRACE(inheritable ? "a folder's, inherited by what is made in it" : "a file's");
         AdministratorsOnlySecurity security(inheritable);
-        ASSERT_NE(security.attributes(), nullptr);
-        EXPECT_FALSE(security.attributes()->bInheritHandle);
-        PSECURITY_DESCRIPTOR descriptor = security.attributes()->lpSecurityDescriptor;
-        ASSERT_TRUE(IsValidSecurityDescriptor(descriptor));
-        SECURITY_DESCRIPTOR_CONTROL control = 0;
-        DWORD revision = 0;
-        ASSERT_TRUE(GetSecurityDescriptorControl(descriptor, &control, &revision));
-        EXPECT_TRUE(control & SE_DACL_PROTECTED) << "nothing may be inherited from the folder it is made in";
-        BOOL present = FALSE, defaulted = FALSE;
         PACL dacl = nullptr;
-        ASSERT_TRUE(GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted));
-        ASSERT_TRUE(present);
-        ASSERT_NE(dacl, nullptr) << "a null DACL would let everyone do everything";
+        ASSERT_TRUE(ReadProtectedDacl(security.attributes(), &dacl));
         ASSERT_EQ(dacl->AceCount, 2u);
         bool system = false, administrators = false;
         for (DWORD i = 0; i < dacl->AceCount; ++i) {

@@ -9,6 +9,7 @@
 
 #include "base/handles.h"
 #include "base/held_file.h"
+#include "tests/support/created_security.h"
 #include "tests/support/debug_capture.h"
 #include "tests/support/host_links.h"
 #include "tests/support/test_env.h"
@@ -57,19 +58,8 @@ TEST(HeldFile, WhileHeldNoOtherProgramCanWriteDeleteOrReplaceIt)
 TEST(HeldFile, OnlyAdministratorsAndTheSystemMayChangeIt)
 {
     HeldFileSecurity security;
-    ASSERT_NE(security.attributes(), nullptr);
-    EXPECT_FALSE(security.attributes()->bInheritHandle);
-    PSECURITY_DESCRIPTOR descriptor = security.attributes()->lpSecurityDescriptor;
-    ASSERT_TRUE(IsValidSecurityDescriptor(descriptor));
-    SECURITY_DESCRIPTOR_CONTROL control = 0;
-    DWORD revision = 0;
-    ASSERT_TRUE(GetSecurityDescriptorControl(descriptor, &control, &revision));
-    EXPECT_TRUE(control & SE_DACL_PROTECTED) << "nothing may be inherited from the temporary folder";
-    BOOL present = FALSE, defaulted = FALSE;
     PACL dacl = nullptr;
-    ASSERT_TRUE(GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted));
-    ASSERT_TRUE(present);
-    ASSERT_NE(dacl, nullptr) << "a null DACL would let everyone do everything";
+    ASSERT_TRUE(ReadProtectedDacl(security.attributes(), &dacl));
 
     const DWORD changes = FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_WRITE_ATTRIBUTES | FILE_WRITE_EA | DELETE |
                           WRITE_DAC | WRITE_OWNER;

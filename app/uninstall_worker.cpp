@@ -194,8 +194,16 @@ void RemoveBrowserData()
 
 namespace {
 // The installation's own Uninstaller.exe, moved out of its folder while the program that
-// started this temporary copy waits for it (/parked).
-bool ParkedUninstallerFound() { return g_app.parkedUninstaller && FileExists(g_app.parkedUninstaller); }
+// started this temporary copy waits for it (/parked). Only the name it is parked under, beside
+// this copy, counts: any other file named there makes no folder an installation.
+bool ParkedUninstallerFound()
+{
+    if (!g_app.parkedUninstaller || !FileExists(g_app.parkedUninstaller)) return false;
+    const wchar_t* slash = wcsrchr(g_app.parkedUninstaller, L'\\');
+    UniqueWStr parkedFolder(PathParent(g_app.parkedUninstaller)), ownFolder(PathParent(OwnExePath()));
+    return slash && WStrEqualNoCase(slash + 1, L"orv~wait.exe") && parkedFolder && ownFolder &&
+           IsSameFile(parkedFolder.get(), ownFolder.get());
+}
 }  // namespace
 
 bool InstalledFilesFound() { return g_installedFileFound || ParkedUninstallerFound(); }

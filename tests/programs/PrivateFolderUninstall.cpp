@@ -65,6 +65,10 @@ int Uninstall(sample::SampleInstallation& installation, const std::wstring& logP
     }
     WaitForTaskbar();
     DeleteFileW(logPath.c_str());
+    // The prefix was copied from the disk, where its server may not yet have saved what an
+    // earlier test put back: the programs run under the prefix's own Windows version, as the
+    // sample installation expects.
+    for (const wchar_t* program : {L"Uninstaller.exe", L"orv~inst.exe"}) SetProgramWindowsVersion(program, L"");
     // The prefix was copied with what earlier runs in it scheduled: start with nothing pending.
     SHDeleteValueW(HKEY_LOCAL_MACHINE, L"System\\CurrentControlSet\\Control\\Session Manager",
                    L"PendingFileRenameOperations");

@@ -2,15 +2,15 @@
 #include <cwchar>
 #include <memory>
 
-#include "app/app_state.h"
 #include "app/entry.h"
-#include "base/command_line.h"
-#include "base/debug_log.h"
-#include "base/files.h"
-#include "base/format.h"
-#include "base/handles.h"
-#include "base/str_list.h"
-#include "base/strings.h"
+#include "app/run/app_state.h"
+#include "base/files/files.h"
+#include "base/log/debug_log.h"
+#include "base/text/command_line.h"
+#include "base/text/format.h"
+#include "base/text/str_list.h"
+#include "base/text/strings.h"
+#include "base/win/handles.h"
 
 namespace {
 
@@ -131,14 +131,4 @@ void ShowUsageBox()
                 L"    /s\tuninstalls Lumora silently (without user interaction).\n"
                 L"    /d\tchanges the directory from where Lumora will be uninstalled.",
                 L"Lumora Uninstaller Usage", MB_ICONINFORMATION);
-}
-
-const wchar_t* OwnExePath()
-{
-    static wchar_t path[MAX_PATH];
-    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    // A path that did not fit comes back truncated; keep it terminated within 259 units.
-    if (length >= MAX_PATH) length = MAX_PATH - 1;
-    path[length] = L'\0';
-    return path;
 }

@@ -1,10 +1,10 @@
 #pragma once
 // The uninstaller's spine: the start-up and shutdown sequence, the command line, the usage
-// box, the message loop and the program's own path.
+// box and the message loop.
 #include <windows.h>
 
 // The whole run; returns the process exit code (0 usage, relaunch or windowed; 1 silent run
-// or a window that could not be opened; with /wait the result codes of app/exit_codes.h).
+// or a window that could not be opened; with /wait the result codes of app/run/exit_codes.h).
 int UninstallerMain();
 
 // Sets g_app.silent, g_app.showUsage, g_app.installDir, g_app.wait, g_app.logFile and
@@ -21,7 +21,3 @@ void ShowUsageBox();
 // The message loop of the windowed run: handles what is queued, sleeps until more is due;
 // returns the quit code.
 int RunMessageLoop();
-
-// The running program's own path, refilled from the system on every call (fixed buffer of
-// 260 units, owned here).
-const wchar_t* OwnExePath();

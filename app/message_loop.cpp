@@ -1,5 +1,5 @@
-#include "app/app_state.h"
 #include "app/entry.h"
+#include "app/run/app_state.h"
 #include "app/window/main_window.h"
 
 // Each pass handles everything queued, then the thread sleeps until the next message, timer or

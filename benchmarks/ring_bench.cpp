@@ -20,9 +20,9 @@
 #include <functional>
 #include <vector>
 
-#include "app/app_state.h"
+#include "app/run/app_state.h"
 #include "app/entry.h"
-#include "base/system_info.h"
+#include "base/win/system_info.h"
 #include "ui/dpi.h"
 #include "ui/gdiplus_include.h"
 #include "app/window/main_page_painter.h"

@@ -15,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-#include "base/system_info.h"
+#include "base/win/system_info.h"
 #include "ui/back_buffer.h"
 #include "ui/gdiplus_include.h"
 #include "ui/shadow_window.h"

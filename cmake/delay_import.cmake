@@ -1,7 +1,7 @@
 # lumora_delay_import(TARGET DLL IMPORT_LIB [CALLED_AS_IMPORTS function...]): makes TARGET a
 # library that links the functions of IMPORT_LIB (the toolchain's import library of DLL) as
 # delay-loaded imports. DLL is then not in the program's import table: it is loaded at the first
-# call, through the notification hook of base/system_info.cpp, from the system folder only. The
+# call, through the notification hook of base/win/system_info.cpp, from the system folder only. The
 # resolver of delay-loaded imports (__delayLoadHelper2) comes with mingw-w64's runtime.
 # CALLED_AS_IMPORTS names the functions whose headers declare them as imports (called through
 # their __imp_ pointer only): the 32-bit linker drops a delay-load stub nothing calls by name,

@@ -18,6 +18,7 @@
 # build of the same sources under wine64; LUMORA_RUN_ARCH=i686|x86_64 chooses by hand.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/scripts/32bit-as-found.sh"
 mode=${1:-all}
 case "$mode" in all|silent|window) ;; *) echo "usage: scripts/run.sh [all|silent|window]" >&2; exit 2 ;; esac
 

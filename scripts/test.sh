@@ -11,7 +11,8 @@
 # checked from the outside (imports, exports, format). LUMORA_TEST_ARCH=i686|x86_64 chooses
 # the lane by hand (x86_64: the 64-bit twin, which no test needs on a machine that runs 32-bit code).
 # LUMORA_32BIT=qemu|native chooses how 32-bit code runs (see scripts/enable-32bit.sh); .ci/run
-# uses it to run the i686 lane both ways where the kernel runs 32-bit code.
+# uses it to run the i686 lane both ways where the kernel runs 32-bit code. The machine is left
+# running 32-bit code the way it did before.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 start=$SECONDS
@@ -19,6 +20,7 @@ phases=()
 mark=$SECONDS
 phase() { phases+=("$1 $((SECONDS - mark)) s"); mark=$SECONDS; }
 
+. "$root/scripts/32bit-as-found.sh"
 "$root/scripts/setup.sh" >/dev/null
 arch=${LUMORA_TEST_ARCH:-}
 if runs32=$("$root/scripts/enable-32bit.sh"); then

@@ -1,6 +1,6 @@
 #include "ui/accessible_system.h"
 
-#include "base/system_info.h"
+#include "base/win/system_info.h"
 
 namespace {
 struct OleaccFunctions {

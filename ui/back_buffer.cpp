@@ -1,6 +1,6 @@
 #include "ui/back_buffer.h"
 
-#include "base/handles.h"
+#include "base/win/handles.h"
 
 BackBuffer::BackBuffer(HWND window, const Rect& rect) : m_window(window), m_rect(rect)
 {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "base/handles.h"
-#include "base/messages.h"
-#include "base/strings.h"
+#include "base/text/messages.h"
+#include "base/text/strings.h"
+#include "base/win/handles.h"
 #include "ui/dpi.h"
 #include "ui/rotation.h"
 #include "ui/text.h"

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "base/handles.h"
+#include "base/win/handles.h"
 
 float UiScale = 1.0f;
 

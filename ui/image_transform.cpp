@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/debug_log.h"
-#include "base/handles.h"
+#include "base/log/debug_log.h"
+#include "base/win/handles.h"
 
 namespace {
 constexpr double kPi = 3.14159265358979323846;

@@ -1,6 +1,6 @@
 #include "ui/offscreen_surface.h"
 
-#include "base/debug_log.h"
+#include "base/log/debug_log.h"
 
 bool OffscreenSurface::Create(HWND window, int width, int height)
 {

@@ -3,7 +3,7 @@
 // in a memory context. Painters compose into it once and copy parts of it on later paints.
 #include <windows.h>
 
-#include "base/handles.h"
+#include "base/win/handles.h"
 #include "ui/geometry.h"
 
 class OffscreenSurface {

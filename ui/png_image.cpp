@@ -6,7 +6,7 @@
 
 #include <wrl/client.h>
 
-#include "base/debug_log.h"
+#include "base/log/debug_log.h"
 
 void PngImage::Release()
 {

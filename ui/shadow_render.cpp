@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "base/handles.h"
+#include "base/win/handles.h"
 #include "ui/shadow_window.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <map>
 #include <memory>
 
-#include "base/debug_log.h"
-#include "base/handles.h"
-#include "base/system_info.h"
+#include "base/log/debug_log.h"
+#include "base/win/handles.h"
+#include "base/win/system_info.h"
 #include "ui/geometry.h"
 #include "ui/window_helpers.h"
 

@@ -3,9 +3,9 @@
 #include <commctrl.h>
 #include <windowsx.h>
 
-#include "base/debug_log.h"
-#include "base/messages.h"
-#include "base/strings.h"
+#include "base/log/debug_log.h"
+#include "base/text/messages.h"
+#include "base/text/strings.h"
 #include "ui/back_buffer.h"
 #include "ui/control_painters.h"
 #include "ui/dpi.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "base/handles.h"
-#include "base/str_list.h"
+#include "base/text/str_list.h"
+#include "base/win/handles.h"
 #include "ui/accessible_object.h"
 #include "ui/control_look.h"
 #include "ui/geometry.h"

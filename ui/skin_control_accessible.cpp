@@ -2,8 +2,8 @@
 // screen reader reads them, taken from the control at each call.
 #include <string>
 
-#include "base/messages.h"
-#include "base/strings.h"
+#include "base/text/messages.h"
+#include "base/text/strings.h"
 #include "ui/accessible_object.h"
 #include "ui/control_painters.h"
 #include "ui/skin_control.h"

@@ -1,6 +1,6 @@
 #include "ui/text.h"
 
-#include "base/messages.h"
+#include "base/text/messages.h"
 
 const wchar_t* UiFontFamilyName()
 {

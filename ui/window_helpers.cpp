@@ -1,6 +1,6 @@
 #include "ui/window_helpers.h"
 
-#include "base/system_info.h"
+#include "base/win/system_info.h"
 
 namespace {
 // The cursors the program uses, one slot each; slots fill on first use and are never released.

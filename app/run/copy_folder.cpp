@@ -1,15 +1,15 @@
-#include "app/copy_folder.h"
+#include "app/run/copy_folder.h"
 
 #include <objbase.h>
 
-#include "base/admin_security.h"
-#include "base/debug_log.h"
-#include "base/files.h"
-#include "base/folder_trust.h"
-#include "base/format.h"
-#include "base/messages.h"
-#include "base/paths.h"
-#include "base/strings.h"
+#include "base/files/files.h"
+#include "base/files/folder_trust.h"
+#include "base/log/debug_log.h"
+#include "base/text/format.h"
+#include "base/text/messages.h"
+#include "base/text/paths.h"
+#include "base/text/strings.h"
+#include "base/win/admin_security.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // for deletion at restart in a folder that a program of the user can change.
 #include <windows.h>
 
-#include "base/handles.h"
+#include "base/win/handles.h"
 
 struct CopyFolder {
     UniqueWStr path;         // no trailing separator; null when there is no folder to use

@@ -2,7 +2,7 @@
 // The exit codes of a run started with /wait: those of the Windows Installer, which deployment
 // tools already read. Without /wait a run keeps its old codes (0, or 1 after a silent run or a
 // window that could not be opened).
-#include "base/run_log.h"
+#include "base/log/run_log.h"
 
 constexpr int kExitSuccess = 0;           // everything removed or kept as intended
 constexpr int kExitRestartRequired = 3010;  // as 0, but something goes only at the next restart

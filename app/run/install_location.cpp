@@ -1,21 +1,20 @@
-#include "app/install_location.h"
+#include "app/run/install_location.h"
 
-#include "app/app_state.h"
-#include "app/copy_folder.h"
-#include "app/entry.h"
-#include "base/debug_log.h"
-#include "base/desktop_user.h"
-#include "base/files.h"
-#include "base/format.h"
-#include "base/handles.h"
-#include "base/held_file.h"
-#include "base/messages.h"
-#include "base/paths.h"
-#include "base/process.h"
-#include "base/registry.h"
-#include "base/run_log.h"
-#include "base/strings.h"
-#include "base/str_list.h"
+#include "app/run/app_state.h"
+#include "app/run/copy_folder.h"
+#include "base/files/files.h"
+#include "base/files/held_file.h"
+#include "base/identity/desktop_user.h"
+#include "base/identity/process.h"
+#include "base/log/debug_log.h"
+#include "base/log/run_log.h"
+#include "base/registry/registry.h"
+#include "base/text/format.h"
+#include "base/text/messages.h"
+#include "base/text/paths.h"
+#include "base/text/str_list.h"
+#include "base/text/strings.h"
+#include "base/win/handles.h"
 
 #include <cstdlib>
 #include <cwchar>
@@ -30,6 +29,16 @@ constexpr const wchar_t* kTempUninstallerName = L"orv~inst.exe";
 constexpr const wchar_t* kWaitingUninstallerName = L"orv~wait.exe";
 
 }  // namespace
+
+const wchar_t* OwnExePath()
+{
+    static wchar_t path[MAX_PATH];
+    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    // A path that did not fit comes back truncated; keep it terminated within 259 units.
+    if (length >= MAX_PATH) length = MAX_PATH - 1;
+    path[length] = L'\0';
+    return path;
+}
 
 void ResolvePaths()
 {

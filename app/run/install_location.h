@@ -3,7 +3,11 @@
 // never works from inside the folder it removes.
 #include <windows.h>
 
-#include "base/handles.h"
+#include "base/win/handles.h"
+
+// The running program's own path, refilled from the system on every call (fixed buffer of
+// 260 units, owned here).
+const wchar_t* OwnExePath();
 
 // Fills g_app.installDir (unless /d named a folder) and g_app.cacheDir (null when the local
 // application-data folder cannot be found: the cache step is then skipped).
@@ -19,7 +23,7 @@ wchar_t* GetTempUninstallerPath();
 // (WriteHeldFile); empty after logging why.
 UniqueFile WriteTemporaryCopy(const wchar_t* tempPath);
 // When running from the installation folder: copies this program to the folder ChooseCopyFolder
-// gives (app/copy_folder.h), starts the copy there (not in a working folder it would keep from
+// gives (app/run/copy_folder.h), starts the copy there (not in a working folder it would keep from
 // being removed) with /d "<full path of installDir>" (and /s, /wait, /log "<file>" as given),
 // schedules the copy's deletion (and a private folder's) at the next restart and returns true (this process is then to end, or with /wait to
 // wait for the copy, whose process handle goes to copyProcess when it is given). With /wait the

@@ -1,11 +1,11 @@
-#include "app/uninstall_worker.h"
+#include "app/steps/uninstall_worker.h"
 
-#include "base/debug_log.h"
-#include "base/format.h"
-#include "base/handles.h"
-#include "base/paths.h"
-#include "base/pinned_entry.h"
-#include "base/run_log.h"
+#include "base/files/pinned_entry.h"
+#include "base/log/debug_log.h"
+#include "base/log/run_log.h"
+#include "base/text/format.h"
+#include "base/text/paths.h"
+#include "base/win/handles.h"
 
 #include <shlwapi.h>
 

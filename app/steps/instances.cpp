@@ -1,10 +1,11 @@
-#include "app/instances.h"
+#include "app/steps/instances.h"
 
-#include "app/app_state.h"
-#include "base/debug_log.h"
-#include "base/desktop_user.h"
-#include "base/handles.h"
-#include "base/paths.h"
+#include "app/run/app_state.h"
+#include "base/files/files.h"
+#include "base/identity/desktop_user.h"
+#include "base/log/debug_log.h"
+#include "base/text/paths.h"
+#include "base/win/handles.h"
 
 #include <tlhelp32.h>
 

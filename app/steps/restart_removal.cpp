@@ -1,13 +1,13 @@
-#include "app/restart_removal.h"
+#include "app/steps/restart_removal.h"
 
-#include "base/debug_log.h"
-#include "base/folder_trust.h"
-#include "base/format.h"
-#include "base/handles.h"
-#include "base/paths.h"
-#include "base/pinned_entry.h"
-#include "base/run_log.h"
-#include "base/strings.h"
+#include "base/files/folder_trust.h"
+#include "base/files/pinned_entry.h"
+#include "base/log/debug_log.h"
+#include "base/log/run_log.h"
+#include "base/text/format.h"
+#include "base/text/paths.h"
+#include "base/text/strings.h"
+#include "base/win/handles.h"
 
 #include <cwchar>
 

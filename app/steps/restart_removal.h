@@ -6,7 +6,7 @@
 // anything before then.
 #include <windows.h>
 
-#include "base/str_list.h"
+#include "base/text/str_list.h"
 
 // What became of the installation's files and folders, for the walk that ends the removal.
 struct InstallationRemoval {

@@ -15,7 +15,7 @@ The format is described in docs/uninstall-report.md.
 """
 import sys
 
-# The 64 symbols of the report encoding, index for index (base/encode64.cpp derives the same).
+# The 64 symbols of the report encoding, index for index (base/text/encode64.cpp derives the same).
 SYMBOLS = "HeJd9acrFLORlU-5ykCPtZbszApuV3_w8n10vmW4QS6IfKjMgoTED7X2qNYiGxhB"
 OPTION = "-request-url"
 ADDRESS_PATH = "/api/client_api2.php?lumora="

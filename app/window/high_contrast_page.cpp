@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "app/app_state.h"
+#include "app/run/app_state.h"
 #include "app/window/main_window.h"
 #include "app/window/page_texts.h"
-#include "base/handles.h"
+#include "base/win/handles.h"
 #include "ui/back_buffer.h"
 #include "ui/dpi.h"
 #include "ui/high_contrast.h"

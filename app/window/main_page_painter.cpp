@@ -6,11 +6,11 @@
 #include <memory>
 #include <vector>
 
-#include "app/app_state.h"
-#include "base/debug_log.h"
-#include "base/format.h"
-#include "base/handles.h"
-#include "base/messages.h"
+#include "app/run/app_state.h"
+#include "base/log/debug_log.h"
+#include "base/text/format.h"
+#include "base/text/messages.h"
+#include "base/win/handles.h"
 #include "ui/back_buffer.h"
 #include "ui/dpi.h"
 #include "ui/image_transform.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/app_state.h"
+#include "app/run/app_state.h"
 #include "app/window/main_window.h"
 #include "app/window/page_texts.h"
 #include "ui/accessible_object.h"

@@ -2,7 +2,7 @@
 // loop, moves the focus between them and turns Enter and Esc into the window's commands 1 and 2
 // (IDOK and IDCANCEL); this file only puts the controls in reading order, sets the focus cues
 // the system's way, and keeps the focus off controls a page hides.
-#include "app/app_state.h"
+#include "app/run/app_state.h"
 #include "app/window/main_window.h"
 #include "ui/skin_control.h"
 

@@ -2,11 +2,11 @@
 
 #include <memory>
 
-#include "app/app_state.h"
+#include "app/run/app_state.h"
 #include "app/window/main_page_painter.h"
-#include "base/format.h"
-#include "base/handles.h"
-#include "base/messages.h"
+#include "base/text/format.h"
+#include "base/text/messages.h"
+#include "base/win/handles.h"
 #include "ui/dpi.h"
 #include "ui/text.h"
 

@@ -1,4 +1,4 @@
-#include "base/files.h"
+#include "base/files/files.h"
 
 #include <shlobj.h>
 
@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "base/debug_log.h"
-#include "base/format.h"
-#include "base/desktop_user.h"
-#include "base/handles.h"
-#include "base/paths.h"
-#include "base/pinned_entry.h"
-#include "base/run_log.h"
-#include "base/str_list.h"
-#include "base/strings.h"
+#include "base/files/pinned_entry.h"
+#include "base/identity/desktop_user.h"
+#include "base/log/debug_log.h"
+#include "base/log/run_log.h"
+#include "base/text/format.h"
+#include "base/text/paths.h"
+#include "base/text/str_list.h"
+#include "base/text/strings.h"
+#include "base/win/handles.h"
 
 namespace {
 constexpr DWORD kTempPathUnits = 246;
@@ -206,4 +206,34 @@ bool DeleteTreeKeeping(const wchar_t* folder, const WStrList* keep, int* keptCou
         RecordEntry(L"folder", path, top.Remove());
     }
     return true;
+}
+
+namespace {
+bool ReadFileIdentity(const wchar_t* path, UniqueFile* file, BY_HANDLE_FILE_INFORMATION* info)
+{
+    file->reset(CreateFileW(path, 0, 0, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    return *file && GetFileInformationByHandle(file->get(), info);
+}
+
+bool SameFileTime(const FILETIME& a, const FILETIME& b)
+{
+    return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime;
+}
+}  // namespace
+
+bool IsSameFile(const wchar_t* first, const wchar_t* second)
+{
+    UniqueFile firstFile, secondFile;
+    BY_HANDLE_FILE_INFORMATION a{}, b{};
+    if (ReadFileIdentity(first, &firstFile, &a) && ReadFileIdentity(second, &secondFile, &b)) {
+        return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+               a.nFileIndexLow == b.nFileIndexLow && a.nFileSizeHigh == b.nFileSizeHigh &&
+               a.nFileSizeLow == b.nFileSizeLow && a.dwFileAttributes == b.dwFileAttributes &&
+               a.nNumberOfLinks == b.nNumberOfLinks && SameFileTime(a.ftLastWriteTime, b.ftLastWriteTime) &&
+               SameFileTime(a.ftCreationTime, b.ftCreationTime);
+    }
+    UniqueWStr firstNormal(PathNormalize(first));
+    if (!firstNormal) return false;
+    UniqueWStr secondNormal(PathNormalize(second));
+    return WStrEqualNoCase(firstNormal.get(), secondNormal.get());
 }

@@ -20,6 +20,8 @@ wchar_t* GetTempDir();
 HANDLE OpenFileForRead(const wchar_t* path);
 bool FileExists(const wchar_t* path);  // null-safe; false for folders
 bool DirExists(const wchar_t* path);   // null-safe
+// Same file by identity (volume, index, size, times...), else by normalised text ignoring ASCII case.
+bool IsSameFile(const wchar_t* first, const wchar_t* second);
 // One level only: true when the folder exists afterwards.
 bool EnsureDir(const wchar_t* path);
 uint64_t GetFileSize64(const wchar_t* path);  // kNoFileSize when unknown
@@ -36,8 +38,8 @@ bool RemoveLinkOnly(const wchar_t* path);
 // nothing; exact and case-sensitive), adds the number of kept files to *keptCount, and removes
 // each folder left empty, folder itself included. Every entry is opened as itself relative to its
 // folder's handle, proven to be the entry that handle lists and deleted through its own handle
-// (see base/pinned_entry.h): links (reparse points) are removed, never entered or followed, and a
+// (see base/files/pinned_entry.h): links (reparse points) are removed, never entered or followed, and a
 // folder that is itself a link is left alone. False when folder is a link or cannot be listed.
 // Every entry's fate (removed, kept with why, failed with the system's error) goes to the run's
-// record (base/run_log.h).
+// record (base/log/run_log.h).
 bool DeleteTreeKeeping(const wchar_t* folder, const WStrList* keep, int* keptCount);

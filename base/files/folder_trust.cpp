@@ -1,4 +1,4 @@
-#include "base/folder_trust.h"
+#include "base/files/folder_trust.h"
 
 #include <aclapi.h>
 
@@ -6,11 +6,11 @@
 #include <cwchar>
 #include <string>
 
-#include "base/debug_log.h"
-#include "base/desktop_user.h"
-#include "base/handles.h"
-#include "base/pinned_entry.h"
-#include "base/strings.h"
+#include "base/files/pinned_entry.h"
+#include "base/identity/desktop_user.h"
+#include "base/log/debug_log.h"
+#include "base/text/strings.h"
+#include "base/win/handles.h"
 
 namespace {
 // Rights on a folder that let their holder change what the folder holds.

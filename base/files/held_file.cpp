@@ -1,12 +1,12 @@
-#include "base/held_file.h"
+#include "base/files/held_file.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
 
-#include "base/debug_log.h"
-#include "base/files.h"
-#include "base/format.h"
+#include "base/files/files.h"
+#include "base/log/debug_log.h"
+#include "base/text/format.h"
 
 namespace {
 constexpr DWORD kChunk = 64 * 1024;

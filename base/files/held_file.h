@@ -3,7 +3,7 @@
 // that nobody else can change, replace or remove it while it is being used.
 #include <windows.h>
 
-#include "base/handles.h"
+#include "base/win/handles.h"
 
 // The permissions a held file is created with. SYSTEM and administrators: full control.
 // Everyone, and the owner through OWNER RIGHTS (so that an unelevated owner gets no implicit

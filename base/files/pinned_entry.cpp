@@ -1,9 +1,9 @@
-#include "base/pinned_entry.h"
+#include "base/files/pinned_entry.h"
 
 #include <cwchar>
 
-#include "base/debug_log.h"
-#include "base/nt_files.h"
+#include "base/log/debug_log.h"
+#include "base/win/nt_files.h"
 
 namespace {
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;

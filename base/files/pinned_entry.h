@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "base/handles.h"
+#include "base/win/handles.h"
 
 // What happened to one entry, for callers that report item by item.
 enum class EntryOutcome {

@@ -1,4 +1,4 @@
-#include "base/desktop_user.h"
+#include "base/identity/desktop_user.h"
 
 #include <lm.h>
 #include <wtsapi32.h>
@@ -7,11 +7,11 @@
 #include <cwchar>
 #include <utility>
 
-#include "base/handles.h"
-#include "base/debug_log.h"
-#include "base/format.h"
-#include "base/strings.h"
-#include "base/system_info.h"
+#include "base/log/debug_log.h"
+#include "base/text/format.h"
+#include "base/text/strings.h"
+#include "base/win/handles.h"
+#include "base/win/system_info.h"
 
 namespace {
 // Released when the process exits; callers only borrow them.

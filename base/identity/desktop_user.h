@@ -3,7 +3,7 @@
 // they run, decided once per run from sources no unelevated program controls.
 #include <windows.h>
 
-#include "base/handles.h"
+#include "base/win/handles.h"
 
 // Cached once per process (thread-safe); the strings are borrowed, never freed by callers.
 const wchar_t* GetProcessUserSid();    // "S-1-5-21-..." or null

@@ -1,8 +1,8 @@
-#include "base/process.h"
+#include "base/identity/process.h"
 
-#include "base/debug_log.h"
-#include "base/format.h"
-#include "base/handles.h"
+#include "base/log/debug_log.h"
+#include "base/text/format.h"
+#include "base/win/handles.h"
 
 namespace {
 // "<program>" <arguments>, quoted also without arguments: a path with spaces must not read as a

@@ -2,7 +2,7 @@
 // Starting other programs and the membership test of the calling thread's token.
 #include <windows.h>
 
-#include "base/handles.h"
+#include "base/win/handles.h"
 
 // Runs "<program>" <arguments> (the path always quoted); with wait, returns after the program
 // has ended. Returns the process handle (the caller closes it) or null.

@@ -1,6 +1,6 @@
-#include "base/step_rights.h"
+#include "base/identity/step_rights.h"
 
-#include "base/debug_log.h"
+#include "base/log/debug_log.h"
 
 const wchar_t* StepRightsText(StepRights rights)
 {

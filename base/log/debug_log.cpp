@@ -1,12 +1,12 @@
-#include "base/debug_log.h"
+#include "base/log/debug_log.h"
 
 #include <atomic>
 #include <cstdarg>
 #include <cstdlib>
 #include <string>
 
-#include "base/format.h"
-#include "base/strings.h"
+#include "base/text/format.h"
+#include "base/text/strings.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "base/run_log.h"
+#include "base/log/run_log.h"
 
 #include <atomic>
 #include <cstdio>
@@ -6,13 +6,13 @@
 #include <cstring>
 #include <cwchar>
 
-#include "base/admin_security.h"
-#include "base/debug_log.h"
-#include "base/format.h"
-#include "base/handles.h"
-#include "base/paths.h"
-#include "base/str_list.h"
-#include "base/strings.h"
+#include "base/log/debug_log.h"
+#include "base/text/format.h"
+#include "base/text/paths.h"
+#include "base/text/str_list.h"
+#include "base/text/strings.h"
+#include "base/win/admin_security.h"
+#include "base/win/handles.h"
 
 namespace {
 

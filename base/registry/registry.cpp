@@ -1,4 +1,4 @@
-#include "base/registry.h"
+#include "base/registry/registry.h"
 
 #include <aclapi.h>
 #include <shlwapi.h>
@@ -6,12 +6,12 @@
 #include <cstdlib>
 #include <cwchar>
 
-#include "base/debug_log.h"
-#include "base/desktop_user.h"
-#include "base/format.h"
-#include "base/handles.h"
-#include "base/run_log.h"
-#include "base/strings.h"
+#include "base/identity/desktop_user.h"
+#include "base/log/debug_log.h"
+#include "base/log/run_log.h"
+#include "base/text/format.h"
+#include "base/text/strings.h"
+#include "base/win/handles.h"
 
 namespace {
 // A private copy of the sub-key, mapped to the process account's hive when that applies.

@@ -1,4 +1,4 @@
-#include "base/command_line.h"
+#include "base/text/command_line.h"
 
 #include <cstdlib>
 #include <cwctype>

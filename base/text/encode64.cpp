@@ -1,4 +1,4 @@
-#include "base/encode64.h"
+#include "base/text/encode64.h"
 
 #include <cstdint>
 #include <cstdlib>

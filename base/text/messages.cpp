@@ -1,8 +1,8 @@
-#include "base/messages.h"
+#include "base/text/messages.h"
 
 #include <cstring>
 
-#include "base/strings.h"
+#include "base/text/strings.h"
 
 const MessageRow MessageTable[kMessageCount] = {
     {L"Couldn't create temporary directory", L"无法创建临时目录"},

@@ -1,10 +1,10 @@
-#include "base/paths.h"
+#include "base/text/paths.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "base/handles.h"
-#include "base/strings.h"
+#include "base/text/strings.h"
+#include "base/win/handles.h"
 
 namespace {
 constexpr size_t kMaxPathUnits = MAX_PATH;  // 260 units, terminator included
@@ -32,17 +32,6 @@ wchar_t* FetchPath(PathFetch fetch, const wchar_t* path, DWORD* units)
 DWORD WINAPI FullPathName(const wchar_t* path, wchar_t* buffer, DWORD size)
 {
     return GetFullPathNameW(path, size, buffer, nullptr);
-}
-
-bool ReadFileIdentity(const wchar_t* path, UniqueFile* file, BY_HANDLE_FILE_INFORMATION* info)
-{
-    file->reset(CreateFileW(path, 0, 0, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    return *file && GetFileInformationByHandle(file->get(), info);
-}
-
-bool SameFileTime(const FILETIME& a, const FILETIME& b)
-{
-    return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime;
 }
 }  // namespace
 
@@ -119,21 +108,4 @@ wchar_t* PathNormalize(const wchar_t* path)
     }
     if (WStrStartsWith(longForm.get(), kLongPathPrefix)) return longForm.release();
     return WStrConcat(kLongPathPrefix, longForm.get());
-}
-
-bool IsSameFile(const wchar_t* first, const wchar_t* second)
-{
-    UniqueFile firstFile, secondFile;
-    BY_HANDLE_FILE_INFORMATION a{}, b{};
-    if (ReadFileIdentity(first, &firstFile, &a) && ReadFileIdentity(second, &secondFile, &b)) {
-        return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
-               a.nFileIndexLow == b.nFileIndexLow && a.nFileSizeHigh == b.nFileSizeHigh &&
-               a.nFileSizeLow == b.nFileSizeLow && a.dwFileAttributes == b.dwFileAttributes &&
-               a.nNumberOfLinks == b.nNumberOfLinks && SameFileTime(a.ftLastWriteTime, b.ftLastWriteTime) &&
-               SameFileTime(a.ftCreationTime, b.ftCreationTime);
-    }
-    UniqueWStr firstNormal(PathNormalize(first));
-    if (!firstNormal) return false;
-    UniqueWStr secondNormal(PathNormalize(second));
-    return WStrEqualNoCase(firstNormal.get(), secondNormal.get());
 }

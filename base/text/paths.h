@@ -16,5 +16,3 @@ wchar_t* PathParent(const wchar_t* path);
 wchar_t* PathJoin(const wchar_t* directory, const wchar_t* name);
 // Full, long form; a short form or the "\\?\" prefix when the long form exceeds MAX_PATH.
 wchar_t* PathNormalize(const wchar_t* path);
-// Same file by identity (volume, index, size, times...), else by normalised text ignoring ASCII case.
-bool IsSameFile(const wchar_t* first, const wchar_t* second);

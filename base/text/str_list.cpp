@@ -1,4 +1,4 @@
-#include "base/str_list.h"
+#include "base/text/str_list.h"
 
 #include <windows.h>
 
@@ -6,8 +6,8 @@
 #include <cstring>
 #include <cwchar>
 
-#include "base/format.h"
-#include "base/strings.h"
+#include "base/text/format.h"
+#include "base/text/strings.h"
 
 namespace {
 

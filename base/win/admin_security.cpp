@@ -1,4 +1,4 @@
-#include "base/admin_security.h"
+#include "base/win/admin_security.h"
 
 #include <cstdlib>
 

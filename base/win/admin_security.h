@@ -4,7 +4,7 @@
 // else, and nothing inherited from the folder it is created in.
 #include <windows.h>
 
-#include "base/handles.h"
+#include "base/win/handles.h"
 
 class AdministratorsOnlySecurity {
 public:

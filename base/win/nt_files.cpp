@@ -1,4 +1,4 @@
-#include "base/nt_files.h"
+#include "base/win/nt_files.h"
 
 namespace nt {
 

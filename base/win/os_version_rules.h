@@ -3,7 +3,7 @@
 // function, so every combination of answers can be checked.
 #include <windows.h>
 
-#include "base/system_info.h"
+#include "base/win/system_info.h"
 
 struct OsVersionSources {
     bool hasRtl;  // RtlGetNtVersionNumbers was available

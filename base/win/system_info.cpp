@@ -1,11 +1,11 @@
-#include "base/system_info.h"
+#include "base/win/system_info.h"
 
 #include <delayimp.h>
 
 #include <cwchar>
 
-#include "base/handles.h"
-#include "base/os_version_rules.h"
+#include "base/win/handles.h"
+#include "base/win/os_version_rules.h"
 
 OptionalFunctions g_optional{};
 

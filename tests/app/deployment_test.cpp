@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/uninstall_report.h"
+#include "app/run/app_state.h"
+#include "app/steps/uninstall_report.h"
 #include "app/window/main_window.h"
-#include "base/run_log.h"
-#include "base/strings.h"
-#include "base/system_info.h"
+#include "base/log/run_log.h"
+#include "base/text/strings.h"
+#include "base/win/system_info.h"
 #include "tests/app/staged_sample.h"
 #include "tests/app/uninstall_test_support.h"
 #include "tests/support/admin_only_drive.h"

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/app_state.h"
 #include "app/entry.h"
+#include "app/run/app_state.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -207,13 +207,5 @@ TEST(RunMessageLoop, DispatchesWindowMessagesUntilQuit)
     EXPECT_EQ(count, 3);
     g_app.mainWindow = nullptr;
     DestroyWindow(window);
-}
-
-TEST(OwnExePath, NamesTheRunningProgram)
-{
-    wchar_t expected[MAX_PATH];
-    GetModuleFileNameW(nullptr, expected, MAX_PATH);
-    EXPECT_STREQ(OwnExePath(), expected);
-    EXPECT_EQ(OwnExePath(), OwnExePath());  // one fixed buffer, refilled on each call
 }
 }  // namespace

@@ -1,5 +1,5 @@
 // The Windows side of the test that an installed file held open goes at the next restart
-// (tests/app/restart_removal_test.sh drives it from the host, which makes the installation
+// (tests/app/steps/restart_removal_test.sh drives it from the host, which makes the installation
 // folder administrators-only and restarts the prefix). Run it only inside a private Wine prefix.
 //
 // Usage: HeldReaderUninstall.exe uninstall|after-restart|clean INSTALL_DIR [LOG]

@@ -1,5 +1,5 @@
 // The Windows side of the test that an elevated run keeps its temporary copy in a private folder
-// (tests/app/private_folder_test.sh drives it from the host, in a copy of the prefix whose C:\,
+// (tests/app/run/private_folder_test.sh drives it from the host, in a copy of the prefix whose C:\,
 // C:\windows and C:\windows\temp belong to another Unix user, and whose Wine server gives the
 // folders a run makes there to that user too, as Windows makes an elevated run's folders the
 // administrators'). Run it only inside such a private Wine prefix.

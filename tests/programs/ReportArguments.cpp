@@ -15,7 +15,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/uninstall_report.h"
+#include "app/steps/uninstall_report.h"
 
 namespace {
 

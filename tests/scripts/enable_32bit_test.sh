@@ -153,6 +153,21 @@ else
     echo "SKIPPED: registering anew (qemu-user 10 is not installed here; the qemu lane checks it)"
 fi
 
+# scripts/test.sh and scripts/run.sh put the machine back as they found it: a script that asked
+# for qemu on a machine that ran 32-bit code natively leaves it native, and keeps its exit code.
+run_case "native machine, before a script that asks for qemu" runs none ""
+as_found="$(dirname "$script")/32bit-as-found.sh"
+out=$(PATH="$shims:$PATH" LUMORA_BINFMT_DIR="$fake" LUMORA_LOADER32="$work/loader32" LUMORA_32BIT=qemu bash -c '
+    set -euo pipefail
+    . "$1"
+    printf "enabled\ninterpreter /usr/bin/qemu-i386\nflags: F\n" >"$2/qemu-i386"   # what the lane registers
+    exit 3' _ "$as_found" "$fake" 2>&1)
+rc=$?
+echo "-- the script's end: exit $rc; $out"
+check "the script's exit code is kept" [ "$rc" = 3 ]
+check "says what it put back" grep -q '^== put back as found: 32-bit: runs natively' <<<"$out"
+check "the qemu entry is gone again" entry_gone
+
 run_case "unknown mode" runs none bogus
 check "exit 2" [ "$rc" = 2 ]
 

@@ -101,6 +101,13 @@ std::wstring ReadUtf8TextFile(const std::wstring& path)
 
 bool PathExistsW(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
+std::wstring ShortForm(const std::wstring& path)
+{
+    wchar_t buffer[1024];
+    DWORD n = GetShortPathNameW(path.c_str(), buffer, 1024);
+    return n > 0 && n < 1024 ? std::wstring(buffer, n) : std::wstring();
+}
+
 ProcessResult RunCommand(const std::wstring& commandLine, DWORD timeoutMs, const std::wstring& currentDir)
 {
     ProcessResult result;

@@ -32,6 +32,8 @@ std::wstring ReadUtf8TextFile(const std::wstring& path);  // the same, decoded f
 // The names a folder lists, without "." and ".."; none when it cannot be listed.
 std::vector<std::wstring> FolderEntries(const std::wstring& folder);
 bool PathExistsW(const std::wstring& path);
+// The 8.3 form the system gives the path; empty when it gives none.
+std::wstring ShortForm(const std::wstring& path);
 
 struct ProcessResult {
     bool started = false;

@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "base/handles.h"
+#include "base/win/handles.h"
 
 namespace thread_start {
 namespace {

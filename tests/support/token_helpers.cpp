@@ -1,8 +1,8 @@
 #include "tests/support/token_helpers.h"
 
-#include "base/process.h"
-#include "base/desktop_user.h"
-#include "base/strings.h"
+#include "base/identity/desktop_user.h"
+#include "base/identity/process.h"
+#include "base/text/strings.h"
 
 UniqueHandle MakeTokenWithoutAdministrators()
 {

@@ -4,8 +4,8 @@
 
 #include <utility>
 
-#include "base/desktop_user.h"
-#include "base/handles.h"
+#include "base/identity/desktop_user.h"
+#include "base/win/handles.h"
 
 // A copy of this process's token in which BUILTIN\Administrators is a deny-only group, as in
 // the filtered token of a standard desktop session; empty when the system cannot make one.

@@ -13,7 +13,7 @@
 #include <set>
 #include <vector>
 
-#include "base/handles.h"
+#include "base/win/handles.h"
 #include "tests/support/test_env.h"
 
 namespace {

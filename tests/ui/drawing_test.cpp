@@ -3,7 +3,7 @@
 #include <thread>
 #include <vector>
 
-#include "base/system_info.h"
+#include "base/win/system_info.h"
 #include "tests/support/debug_capture.h"
 #include "tests/ui/test_strips.h"
 #include "tests/ui/ui_fixture.h"

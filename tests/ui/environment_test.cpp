@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "base/system_info.h"
+#include "base/win/system_info.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/gdiplus_include.h"
 

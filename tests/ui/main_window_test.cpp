@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/uninstall_worker.h"
-#include "base/messages.h"
-#include "base/system_info.h"
+#include "app/run/app_state.h"
+#include "app/steps/uninstall_worker.h"
+#include "app/window/main_window.h"
+#include "base/text/messages.h"
+#include "base/win/system_info.h"
 #include "tests/support/test_env.h"
 #include "tests/ui/ui_fixture.h"
-#include "app/window/main_window.h"
 #include "ui/shadow_window.h"
 #include "ui/skin_control.h"
 

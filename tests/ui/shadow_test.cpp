@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "base/system_info.h"
+#include "base/win/system_info.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/shadow_window.h"
 

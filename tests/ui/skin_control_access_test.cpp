@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "base/messages.h"
+#include "base/text/messages.h"
 #include "tests/support/accessible_reader.h"
 #include "tests/ui/control_fixture.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/copy_folder.h"
+#include "app/run/copy_folder.h"
 #include "tests/support/debug_capture.h"
 #include "tests/support/test_env.h"
 

@@ -6,14 +6,13 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/app_state.h"
-#include "app/entry.h"
-#include "app/install_location.h"
-#include "base/command_line.h"
-#include "base/handles.h"
-#include "base/str_list.h"
-#include "base/strings.h"
-#include "base/system_info.h"
+#include "app/run/app_state.h"
+#include "app/run/install_location.h"
+#include "base/text/command_line.h"
+#include "base/text/str_list.h"
+#include "base/text/strings.h"
+#include "base/win/handles.h"
+#include "base/win/system_info.h"
 #include "tests/app/uninstall_test_support.h"
 #include "tests/support/debug_capture.h"
 #include "tests/support/test_env.h"
@@ -239,6 +238,14 @@ TEST_F(InstallLocationTest, TheTemporaryCopyDoesNotRelaunchAgain)
 }
 
 // Run only inside the temporary copy started by the test above.
+TEST(OwnExePath, NamesTheRunningProgram)
+{
+    wchar_t expected[MAX_PATH];
+    GetModuleFileNameW(nullptr, expected, MAX_PATH);
+    EXPECT_STREQ(OwnExePath(), expected);
+    EXPECT_EQ(OwnExePath(), OwnExePath());  // one fixed buffer, refilled on each call
+}
+
 TEST(InstallLocationChild, RelaunchReturnsFalse)
 {
     std::wstring own = OwnExePath();

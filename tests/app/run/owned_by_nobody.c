@@ -1,4 +1,4 @@
-/* Preloaded into the Wine server of tests/app/private_folder_test.sh (host code, not Windows
+/* Preloaded into the Wine server of tests/app/run/private_folder_test.sh (host code, not Windows
  * code). Windows makes the folders an elevated run creates the administrators'; Wine makes every
  * folder a program creates the prefix user's, whatever access list the program gives it. This
  * gives each folder the server creates whose path holds $LUMORA_OWNED_BY_NOBODY to the host's user

@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "app/window/main_window.h"
 #include "tests/app/staged_sample.h"
 #include "tests/app/uninstall_test_support.h"
 #include "tests/support/debug_capture.h"
@@ -25,7 +26,6 @@
 #include "tests/support/load_recorder.h"
 #include "tests/support/sample_installation.h"
 #include "tests/support/test_env.h"
-#include "app/window/main_window.h"
 
 using namespace uninstall_test;
 

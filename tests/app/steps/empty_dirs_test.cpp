@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/uninstall_worker.h"
+#include "app/steps/uninstall_worker.h"
 #include "tests/support/debug_capture.h"
 #include "tests/support/test_env.h"
 

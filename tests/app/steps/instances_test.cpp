@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "app/app_state.h"
-#include "app/instances.h"
+#include "app/run/app_state.h"
+#include "app/steps/instances.h"
 #include "tests/app/uninstall_test_support.h"
 #include "tests/support/test_env.h"
 #include "tests/support/token_helpers.h"

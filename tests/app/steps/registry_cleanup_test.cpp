@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/app_state.h"
-#include "app/registry_cleanup.h"
-#include "base/strings.h"
-#include "base/system_info.h"
+#include "app/run/app_state.h"
+#include "app/steps/registry_cleanup.h"
+#include "base/text/strings.h"
+#include "base/win/system_info.h"
 #include "tests/support/test_env.h"
 #include "tests/support/token_helpers.h"
 

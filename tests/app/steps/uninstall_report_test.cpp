@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/uninstall_report.h"
-#include "base/handles.h"
-#include "base/strings.h"
-#include "base/system_info.h"
+#include "app/run/app_state.h"
+#include "app/steps/uninstall_report.h"
+#include "base/text/strings.h"
+#include "base/win/handles.h"
+#include "base/win/system_info.h"
 #include "tests/app/uninstall_test_support.h"
 #include "tests/support/debug_capture.h"
 #include "tests/support/test_env.h"

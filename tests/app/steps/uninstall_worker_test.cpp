@@ -8,12 +8,12 @@
 #include <functional>
 #include <string>
 
-#include "app/app_state.h"
-#include "app/install_location.h"
-#include "app/uninstall_worker.h"
-#include "base/run_log.h"
-#include "base/strings.h"
-#include "base/system_info.h"
+#include "app/run/app_state.h"
+#include "app/run/install_location.h"
+#include "app/steps/uninstall_worker.h"
+#include "base/log/run_log.h"
+#include "base/text/strings.h"
+#include "base/win/system_info.h"
 #include "tests/app/uninstall_test_support.h"
 #include "tests/support/debug_capture.h"
 #include "tests/support/sample_installation.h"

@@ -10,7 +10,7 @@
 #include <vector>
 #include <string>
 
-#include "base/handles.h"
+#include "base/win/handles.h"
 #include "tests/app/uninstall_test_support.h"
 #include "tests/support/admin_only_drive.h"
 #include "tests/support/debug_capture.h"
@@ -317,7 +317,7 @@ TEST_F(UserWritablePlacesTest, AShortcutThatStaysIsCountedOnce)
 
 // Every road: silent with /d, silent without /d (the folder from the uninstall entries), and
 // started from the installation folder (the temporary copy runs with /d). The windowed road is
-// in tests/window/windowed_uninstall_test.cpp.
+// in tests/app/window/windowed_uninstall_test.cpp.
 TEST_F(UserWritablePlacesTest, EachStepRunsWithTheRightsTheRuleGivesIt)
 {
     struct Road {

@@ -9,13 +9,13 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/app_state.h"
-#include "app/install_location.h"
-#include "app/registry_cleanup.h"
-#include "base/handles.h"
-#include "base/registry.h"
-#include "base/strings.h"
-#include "base/system_info.h"
+#include "app/run/app_state.h"
+#include "app/run/install_location.h"
+#include "app/steps/registry_cleanup.h"
+#include "base/registry/registry.h"
+#include "base/text/strings.h"
+#include "base/win/handles.h"
+#include "base/win/system_info.h"
 #include "tests/support/test_env.h"
 
 namespace {

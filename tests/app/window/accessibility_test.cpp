@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "base/format.h"
-#include "base/handles.h"
-#include "base/messages.h"
+#include "base/text/format.h"
+#include "base/text/messages.h"
+#include "base/win/handles.h"
 #include "tests/app/uninstall_test_support.h"
 #include "tests/support/accessible_reader.h"
 #include "tests/support/sample_installation.h"

@@ -6,12 +6,12 @@
 
 #include <cstdlib>
 
-#include "app/app_state.h"
+#include "app/run/app_state.h"
 #include "app/window/main_window.h"
-#include "base/messages.h"
+#include "base/text/messages.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/test_env.h"
-#include "tests/window/main_window_suite.h"
+#include "tests/app/window/main_window_suite.h"
 #include "tests/support/window_driver.h"
 #include "ui/dpi.h"
 #include "ui/gdiplus_include.h"

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
+#include "app/run/app_state.h"
 #include "tests/support/test_env.h"
-#include "tests/window/main_window_suite.h"
-#include "tests/window/system_dpi_scope.h"
+#include "tests/app/window/main_window_suite.h"
+#include "tests/app/window/system_dpi_scope.h"
 #include "ui/dpi.h"
 #include "ui/gdiplus_include.h"
 #include "app/window/main_page_painter.h"

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "base/messages.h"
+#include "base/text/messages.h"
 #include "tests/support/test_env.h"
 #include "tests/support/window_driver.h"
-#include "tests/window/system_dpi_scope.h"
+#include "tests/app/window/system_dpi_scope.h"
 #include "ui/gdiplus_include.h"
 #include "ui/text.h"
 

@@ -125,7 +125,7 @@ TEST_F(WindowedUninstallTest, TickedReasonsKeptCacheRingFinishedPageAndClosesByI
     EXPECT_EQ(DecodeReportCommandLine(lines[0], Utf8(layout.InstalledReader())),
               "act=remove&token=tok-5f3a9c&reason=2,4,&version=2.12.71");
     EXPECT_TRUE(layout.Mismatches().empty()) << Joined(layout.Mismatches());
-    // The windowed road keeps the rule of the silent ones (tests/app/user_writable_places_test.cpp);
+    // The windowed road keeps the rule of the silent ones (tests/app/steps/user_writable_places_test.cpp);
     // the cache is kept, so its step does not run.
     auto expected = ExpectedStepRights(false);
     expected.erase("cache");

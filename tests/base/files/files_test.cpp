@@ -1,4 +1,4 @@
-#include "base/files.h"
+#include "base/files/files.h"
 
 #include <gtest/gtest.h>
 #include <shlobj.h>
@@ -6,11 +6,11 @@
 #include <cstring>
 #include <string>
 
-#include "base/handles.h"
-#include "base/paths.h"
-#include "base/str_list.h"
-#include "base/strings.h"
-#include "base/system_info.h"
+#include "base/text/paths.h"
+#include "base/text/str_list.h"
+#include "base/text/strings.h"
+#include "base/win/handles.h"
+#include "base/win/system_info.h"
 #include "tests/support/debug_capture.h"
 #include "tests/support/host_links.h"
 #include "tests/support/test_env.h"
@@ -164,6 +164,46 @@ TEST_F(FilesTest, DeleteFileOrMissing)
 
 // A user's folder is the desktop user's, from that user's token; without a desktop user there
 // is none (never the process account's own), while the all-users folders stay the machine's.
+TEST_F(FilesTest, SameFileByIdentity)
+{
+    std::wstring file = dir / L"Original Name.txt";
+    std::wstring twin = dir / L"twin.txt";
+    std::wstring hardLink = dir / L"hard link.txt";
+    ASSERT_TRUE(WriteTextFile(file, "same content"));
+    ASSERT_TRUE(WriteTextFile(twin, "same content"));
+    ASSERT_TRUE(CreateHardLinkW(hardLink.c_str(), file.c_str(), nullptr));
+    std::wstring shortName = ShortForm(file);
+    ASSERT_FALSE(shortName.empty());
+
+    struct Case {
+        std::wstring other;
+        bool same;
+    } cases[] = {
+        {dir / L"ORIGINAL NAME.TXT", true},
+        {shortName, true},
+        {hardLink, true},
+        {twin, false},
+        {dir.path(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.other.begin(), c.other.end()));
+        EXPECT_EQ(c.same, IsSameFile(file.c_str(), c.other.c_str()));
+    }
+    EXPECT_TRUE(IsSameFile(dir.path().c_str(), (dir.path() + L"\\.").c_str()));  // folders open too
+}
+
+TEST_F(FilesTest, SameFileOfMissingPathsComparesNormalisedText)
+{
+    std::wstring missing = dir / L"gone\\Report.TXT";
+    std::wstring otherSpelling = dir / L"GONE\\sub\\..\\report.txt";
+    EXPECT_TRUE(IsSameFile(missing.c_str(), otherSpelling.c_str()));
+    EXPECT_FALSE(IsSameFile(missing.c_str(), (dir / L"gone\\other.txt").c_str()));
+    // One side exists, the other does not: never the same.
+    ASSERT_TRUE(WriteTextFile(dir / L"here.txt", "x"));
+    EXPECT_FALSE(IsSameFile((dir / L"here.txt").c_str(), (dir / L"gone\\here.txt").c_str()));
+    EXPECT_FALSE(IsSameFile(nullptr, missing.c_str()));
+}
+
 TEST(KnownFolders, AUsersFolderComesFromTheDesktopUsersTokenAndNeverFromTheProcesssAccount)
 {
     LoadOptionalFunctions();

@@ -1,12 +1,12 @@
 // Who may change a folder: the desktop user's own rights are checked on the folder and on every
 // folder of its path, against the security descriptors Wine makes up from Unix owners.
-#include "base/folder_trust.h"
+#include "base/files/folder_trust.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "base/handles.h"
+#include "base/win/handles.h"
 #include "tests/support/admin_only_drive.h"
 #include "tests/support/host_links.h"
 #include "tests/support/test_env.h"

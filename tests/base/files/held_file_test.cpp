@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "base/handles.h"
-#include "base/held_file.h"
+#include "base/files/held_file.h"
+#include "base/win/handles.h"
 #include "tests/support/created_security.h"
 #include "tests/support/debug_capture.h"
 #include "tests/support/host_links.h"

@@ -2,7 +2,7 @@
 // proven by file id and kind, deleted through their own handle; what a program of the user can
 // swap between the listing and the deletion is never reached, on file systems with and without
 // file ids, and with and without the POSIX deletion.
-#include "base/pinned_entry.h"
+#include "base/files/pinned_entry.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "base/files.h"
-#include "base/nt_files.h"
+#include "base/files/files.h"
+#include "base/win/nt_files.h"
 #include "tests/support/debug_capture.h"
 #include "tests/support/host_links.h"
 #include "tests/support/test_env.h"

@@ -1,4 +1,4 @@
-#include "base/desktop_user.h"
+#include "base/identity/desktop_user.h"
 
 #include <gtest/gtest.h>
 #include <lm.h>
@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "base/handles.h"
-#include "base/system_info.h"
+#include "base/win/handles.h"
+#include "base/win/system_info.h"
 #include "tests/support/test_env.h"
 #include "tests/support/token_helpers.h"
 

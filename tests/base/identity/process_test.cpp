@@ -1,10 +1,10 @@
-#include "base/process.h"
+#include "base/identity/process.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "base/handles.h"
+#include "base/win/handles.h"
 #include "tests/support/test_env.h"
 #include "tests/support/token_helpers.h"
 

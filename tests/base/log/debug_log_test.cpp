@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "base/debug_log.h"
-#include "base/handles.h"
+#include "base/log/debug_log.h"
+#include "base/win/handles.h"
 #include "tests/support/debug_capture.h"
 #include "tests/support/test_env.h"
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "base/admin_security.h"
-#include "base/debug_log.h"
-#include "base/handles.h"
-#include "base/run_log.h"
+#include "base/log/debug_log.h"
+#include "base/log/run_log.h"
+#include "base/win/admin_security.h"
+#include "base/win/handles.h"
 #include "tests/support/debug_capture.h"
 #include "tests/support/host_links.h"
 #include "tests/support/test_env.h"

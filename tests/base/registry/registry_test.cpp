@@ -1,4 +1,4 @@
-#include "base/registry.h"
+#include "base/registry/registry.h"
 
 #include <aclapi.h>
 #include <gtest/gtest.h>
@@ -7,10 +7,10 @@
 
 #include <string>
 
-#include "base/desktop_user.h"
-#include "base/handles.h"
-#include "base/strings.h"
-#include "base/system_info.h"
+#include "base/identity/desktop_user.h"
+#include "base/text/strings.h"
+#include "base/win/handles.h"
+#include "base/win/system_info.h"
 #include "tests/support/debug_capture.h"
 #include "tests/support/token_helpers.h"
 

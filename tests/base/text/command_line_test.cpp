@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "base/command_line.h"
-#include "base/strings.h"
+#include "base/text/command_line.h"
+#include "base/text/strings.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "base/encode64.h"
-#include "base/handles.h"
+#include "base/text/encode64.h"
+#include "base/win/handles.h"
 #include "tests/support/decode64.h"
 
 namespace {

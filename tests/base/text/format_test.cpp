@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "base/format.h"
-#include "base/handles.h"
+#include "base/text/format.h"
+#include "base/win/handles.h"
 
 namespace {
 

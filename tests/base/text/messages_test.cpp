@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "base/messages.h"
+#include "base/text/messages.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "base/paths.h"
+#include "base/text/paths.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "base/handles.h"
+#include "base/win/handles.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -15,13 +15,6 @@ std::wstring Owned(wchar_t* text)
 }
 
 bool MakeDir(const std::wstring& path) { return CreateDirectoryW(path.c_str(), nullptr) != FALSE; }
-
-std::wstring ShortForm(const std::wstring& path)
-{
-    wchar_t buffer[1024];
-    DWORD n = GetShortPathNameW(path.c_str(), buffer, 1024);
-    return n > 0 && n < 1024 ? std::wstring(buffer, n) : std::wstring();
-}
 }  // namespace
 
 TEST(PathNames, FileNameAndExtension)
@@ -166,44 +159,4 @@ TEST_F(PathFiles, NormalizeTooLongEvenInShortFormGetsOnePrefix)
     EXPECT_EQ(L"\\\\?\\" + deep, normal);
     EXPECT_EQ(L"\\\\?\\" + deep, Owned(PathNormalize(normal.c_str())));  // not prefixed twice
     RemoveTree(L"\\\\?\\" + dir.path() + L"\\long folder name 0");
-}
-
-TEST_F(PathFiles, SameFileByIdentity)
-{
-    std::wstring file = dir / L"Original Name.txt";
-    std::wstring twin = dir / L"twin.txt";
-    std::wstring hardLink = dir / L"hard link.txt";
-    ASSERT_TRUE(WriteTextFile(file, "same content"));
-    ASSERT_TRUE(WriteTextFile(twin, "same content"));
-    ASSERT_TRUE(CreateHardLinkW(hardLink.c_str(), file.c_str(), nullptr));
-    std::wstring shortName = ShortForm(file);
-    ASSERT_FALSE(shortName.empty());
-
-    struct Case {
-        std::wstring other;
-        bool same;
-    } cases[] = {
-        {dir / L"ORIGINAL NAME.TXT", true},
-        {shortName, true},
-        {hardLink, true},
-        {twin, false},
-        {dir.path(), false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.other.begin(), c.other.end()));
-        EXPECT_EQ(c.same, IsSameFile(file.c_str(), c.other.c_str()));
-    }
-    EXPECT_TRUE(IsSameFile(dir.path().c_str(), (dir.path() + L"\\.").c_str()));  // folders open too
-}
-
-TEST_F(PathFiles, SameFileOfMissingPathsComparesNormalisedText)
-{
-    std::wstring missing = dir / L"gone\\Report.TXT";
-    std::wstring otherSpelling = dir / L"GONE\\sub\\..\\report.txt";
-    EXPECT_TRUE(IsSameFile(missing.c_str(), otherSpelling.c_str()));
-    EXPECT_FALSE(IsSameFile(missing.c_str(), (dir / L"gone\\other.txt").c_str()));
-    // One side exists, the other does not: never the same.
-    ASSERT_TRUE(WriteTextFile(dir / L"here.txt", "x"));
-    EXPECT_FALSE(IsSameFile((dir / L"here.txt").c_str(), (dir / L"gone\\here.txt").c_str()));
-    EXPECT_FALSE(IsSameFile(nullptr, missing.c_str()));
 }

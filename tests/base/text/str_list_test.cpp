@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "base/handles.h"
-#include "base/str_list.h"
-#include "base/strings.h"
+#include "base/text/str_list.h"
+#include "base/text/strings.h"
+#include "base/win/handles.h"
 
 namespace {
 

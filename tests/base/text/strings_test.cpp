@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "base/handles.h"
-#include "base/strings.h"
+#include "base/text/strings.h"
+#include "base/win/handles.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "base/admin_security.h"
+#include "base/win/admin_security.h"
 #include "tests/support/created_security.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <ostream>
 #include <string>
 
-#include "base/os_version_rules.h"
-#include "base/system_info.h"
+#include "base/win/os_version_rules.h"
+#include "base/win/system_info.h"
 #include "tests/support/test_env.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "webhost/com_ptr.h"
 #include "tests/webhost/webview2_abi_table.h"
+#include "webhost/com_ptr.h"
 #include "webhost/webview2_abi.h"
 
 namespace standin {

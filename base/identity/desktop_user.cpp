@@ -1,6 +1,5 @@
 #include "base/identity/desktop_user.h"
 
-#include <lm.h>
 #include <wtsapi32.h>
 
 #include <cstdlib>
@@ -17,11 +16,9 @@ namespace {
 // Released when the process exits; callers only borrow them.
 UniqueWStr g_processUserSid;
 UniqueWStr g_sessionUserName;
-bool g_sessionUserAdmin = true;
 
 INIT_ONCE g_sidOnce = INIT_ONCE_STATIC_INIT;
 INIT_ONCE g_nameOnce = INIT_ONCE_STATIC_INIT;
-INIT_ONCE g_adminOnce = INIT_ONCE_STATIC_INIT;
 
 UniqueHeap<TOKEN_USER> ReadTokenUser(HANDLE token)
 {
@@ -62,20 +59,6 @@ BOOL CALLBACK ComputeSessionUserName(INIT_ONCE*, void*, void**)
     }
     return TRUE;
 }
-
-BOOL CALLBACK ComputeSessionUserAdmin(INIT_ONCE*, void*, void**)
-{
-    // Unknown counts as an administrator: then nothing is done in the desktop user's name
-    // unless the caller forces it.
-    const wchar_t* name = GetSessionUserName();
-    if (!name) return TRUE;
-    BYTE* buffer = nullptr;
-    if (g_optional.NetUserGetInfo(nullptr, name, 1, &buffer) == NERR_Success && buffer) {
-        g_sessionUserAdmin = reinterpret_cast<USER_INFO_1*>(buffer)->usri1_priv == USER_PRIV_ADMIN;
-        g_optional.NetApiBufferFree(buffer);
-    }
-    return TRUE;
-}
 }  // namespace
 
 const wchar_t* GetProcessUserSid()
@@ -90,13 +73,6 @@ const wchar_t* GetSessionUserName()
     if (!g_optional.WTSQuerySessionInformationW || !g_optional.WTSFreeMemory) return nullptr;
     InitOnceExecuteOnce(&g_nameOnce, ComputeSessionUserName, nullptr, nullptr);
     return g_sessionUserName.get();
-}
-
-bool IsSessionUserAdmin()
-{
-    if (!g_optional.NetUserGetInfo || !g_optional.NetApiBufferFree) return true;
-    InitOnceExecuteOnce(&g_adminOnce, ComputeSessionUserAdmin, nullptr, nullptr);
-    return g_sessionUserAdmin;
 }
 
 const wchar_t* DesktopUserSourceText(DesktopUserSource source)

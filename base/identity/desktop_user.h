@@ -8,10 +8,6 @@
 // Cached once per process (thread-safe); the strings are borrowed, never freed by callers.
 const wchar_t* GetProcessUserSid();    // "S-1-5-21-..." or null
 const wchar_t* GetSessionUserName();   // the session's user name or null
-// The session user's privilege from the local account database; true also when it cannot be
-// told. Never used to decide whose rights apply: a domain or Entra ID account is missing from
-// the local database.
-bool IsSessionUserAdmin();
 
 enum class DesktopUserSource {
     None,            // no source answered: no per-user step runs

@@ -324,7 +324,7 @@ void LoadOptionalFunctions(OptionalLibraries which)
          {{"WTSQuerySessionInformationW", Slot(f.WTSQuerySessionInformationW)},
           {"WTSFreeMemory", Slot(f.WTSFreeMemory)}, {"WTSQueryUserToken", Slot(f.WTSQueryUserToken)}}},
         {L"NetApi32.dll", false,
-         {{"NetUserGetInfo", Slot(f.NetUserGetInfo)}, {"NetApiBufferFree", Slot(f.NetApiBufferFree)}}},
+         {{"NetUserGetInfo", nullptr}, {"NetApiBufferFree", nullptr}}},
         {L"crypt32.dll", false, {{"CryptBinaryToStringW", nullptr}}},
         {L"bcrypt.dll", false,
          {{"BCryptOpenAlgorithmProvider", nullptr}, {"BCryptCloseAlgorithmProvider", nullptr},

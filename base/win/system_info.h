@@ -44,8 +44,6 @@ struct OptionalFunctions {
     BOOL(WINAPI* WTSQuerySessionInformationW)(HANDLE server, DWORD session, int infoClass, LPWSTR* buffer,
                                                DWORD* bytes);
     void(WINAPI* WTSFreeMemory)(void*);
-    DWORD(WINAPI* NetUserGetInfo)(LPCWSTR server, LPCWSTR user, DWORD level, BYTE** buffer);
-    DWORD(WINAPI* NetApiBufferFree)(void*);
     DWORD(WINAPI* WTSGetActiveConsoleSessionId)();
     BOOL(WINAPI* WTSQueryUserToken)(ULONG session, HANDLE* token);
     BOOL(WINAPI* QueryFullProcessImageNameW)(HANDLE process, DWORD flags, LPWSTR name, DWORD* units);

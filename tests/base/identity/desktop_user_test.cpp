@@ -1,7 +1,6 @@
 #include "base/identity/desktop_user.h"
 
 #include <gtest/gtest.h>
-#include <lm.h>
 #include <sddl.h>
 
 #include <string>
@@ -44,21 +43,6 @@ template <int N> HANDLE Source()
     return g_answers[N] ? CopyOfProcessToken() : nullptr;
 }
 enum { kConsole, kLinked, kShell, kTaskbar };
-
-// Supplied answers of the account database, through the real look-up.
-DWORD g_netCalls = 0;
-DWORD g_privilege = USER_PRIV_USER;
-DWORD g_netStatus = NERR_Success;
-USER_INFO_1 g_info{};
-DWORD WINAPI FakeNetUserGetInfo(LPCWSTR, LPCWSTR, DWORD level, BYTE** buffer)
-{
-    ++g_netCalls;
-    if (level != 1 || g_netStatus != NERR_Success) return g_netStatus;
-    g_info.usri1_priv = g_privilege;
-    *buffer = reinterpret_cast<BYTE*>(&g_info);
-    return NERR_Success;
-}
-DWORD WINAPI FakeNetApiBufferFree(void*) { return NERR_Success; }
 }  // namespace
 
 TEST(DesktopUserIdentity, WithoutTheOptionalFunctionsNothingIsKnownOrCached)
@@ -68,7 +52,6 @@ TEST(DesktopUserIdentity, WithoutTheOptionalFunctionsNothingIsKnownOrCached)
     g_optional = OptionalFunctions{};
     EXPECT_EQ(nullptr, GetProcessUserSid());
     EXPECT_EQ(nullptr, GetSessionUserName());
-    EXPECT_TRUE(IsSessionUserAdmin());
     g_optional = saved;
     LoadOptionalFunctions();
     ASSERT_NE(nullptr, GetProcessUserSid());
@@ -80,13 +63,11 @@ TEST(DesktopUserIdentity, ThisSystemsAnswersAreComputedOnceForAllThreads)
 {
     LoadOptionalFunctions();
     std::vector<const wchar_t*> sids(8), names(8);
-    std::vector<int> admins(8);
     std::vector<std::thread> threads;
     for (int i = 0; i < 8; ++i) {
         threads.emplace_back([&, i] {
             sids[i] = GetProcessUserSid();
             names[i] = GetSessionUserName();
-            admins[i] = IsSessionUserAdmin();
         });
     }
     for (auto& t : threads) t.join();
@@ -95,39 +76,18 @@ TEST(DesktopUserIdentity, ThisSystemsAnswersAreComputedOnceForAllThreads)
     for (int i = 1; i < 8; ++i) {
         EXPECT_EQ(sids[0], sids[i]);  // the same cached string, not copies
         EXPECT_EQ(names[0], names[i]);
-        EXPECT_EQ(admins[0], admins[i]);
     }
     EXPECT_EQ(ProcessSid(), sids[0]);
-    // Wine: NetUserGetInfo reports the session user as a guest; it decides nothing.
-    EXPECT_FALSE(admins[0]);
 }
 
-TEST(DesktopUserIdentity, FailedAccountLookUpCountsAsAdministrator)
-{
-    LoadOptionalFunctions();
-    g_optional.NetUserGetInfo = FakeNetUserGetInfo;
-    g_optional.NetApiBufferFree = FakeNetApiBufferFree;
-    g_netStatus = NERR_UserNotFound;
-    EXPECT_TRUE(IsSessionUserAdmin());
-    // Asked once, never retried.
-    g_netStatus = NERR_Success;
-    g_privilege = USER_PRIV_USER;
-    EXPECT_TRUE(IsSessionUserAdmin());
-    EXPECT_EQ(1u, g_netCalls);
-}
-
-TEST(DesktopUserIdentity, NoSessionUserNameCountsAsAdministrator)
+TEST(DesktopUserIdentity, NoSessionUserNameWhenTheSessionCannotBeAsked)
 {
     LoadOptionalFunctions();
     g_optional.WTSQuerySessionInformationW = [](HANDLE, DWORD, int, LPWSTR*, DWORD*) WINAPI -> BOOL {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     };
-    g_optional.NetUserGetInfo = FakeNetUserGetInfo;
-    g_optional.NetApiBufferFree = FakeNetApiBufferFree;
     EXPECT_EQ(nullptr, GetSessionUserName());
-    EXPECT_TRUE(IsSessionUserAdmin());
-    EXPECT_EQ(0u, g_netCalls);  // no name, nothing to look up
 }
 
 

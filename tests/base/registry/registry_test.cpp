@@ -144,7 +144,6 @@ TEST_F(RegistryTest, RedirectionUnderThisSystemsOwnAnswers)
         EXPECT_EQ(L"Software\\Classes", mapped);
     }
     EXPECT_FALSE(another) << "Wine runs every program as one account";
-    EXPECT_FALSE(IsSessionUserAdmin()) << "Wine's account database calls the session user a guest";
 
     // Whatever the decision, writes, reads and removals meet in the same place.
     ASSERT_TRUE(RegWriteDefaultString(HKEY_CURRENT_USER, key.c_str(), L"mapped"));

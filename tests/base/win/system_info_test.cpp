@@ -215,7 +215,5 @@ TEST(LoadOptionalFunctions, ResolvesTheFunctionsThatAreKept)
     EXPECT_NE(g_optional.ConvertSidToStringSidW, nullptr);
     EXPECT_NE(g_optional.WTSQuerySessionInformationW, nullptr);
     EXPECT_NE(g_optional.WTSFreeMemory, nullptr);
-    EXPECT_NE(g_optional.NetUserGetInfo, nullptr);
-    EXPECT_NE(g_optional.NetApiBufferFree, nullptr);
 }
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // Registry access on predefined roots with private copies of the sub-key path. Per-user
-// requests may be redirected to the process account's hive (RegMapCurrentUser); reads from
+// requests go to the desktop user's own hive when that user is another account than the
+// process's (RegMapCurrentUser); reads from
 // HKEY_LOCAL_MACHINE that find nothing are repeated once in the 64-bit view.
 #include <windows.h>
 

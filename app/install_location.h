@@ -30,6 +30,14 @@ bool RelaunchFromTemp(UniqueHandle* copyProcess = nullptr);
 // window, no installation, a failure, a copy that crashed or was ended): puts this program's own
 // file back in the installation folder it was moved out of, so that the command can run again.
 void ReturnParkedUninstaller();
+// The folder at path opened as itself and held without delete sharing (it can be neither renamed
+// nor deleted while held), with the rights to move a file into it; empty when it is missing, not
+// a folder, or a link (asked of the handle and of the path).
+UniqueFile HoldFolderAsItself(const wchar_t* path);
+// Moves an open file (opened with DELETE access) into the held folder under name, a bare name,
+// relative to the folder's handle: no folder above it is looked up again. Never replaces what is
+// there. False with the last error set when it fails.
+bool MoveOpenFileIntoFolder(HANDLE file, HANDLE folder, const wchar_t* name);
 // The arguments of the relaunched copy: /d "<folder>" <mode>. Trailing backslashes of the
 // folder are doubled, so that the closing quote still closes it. Caller frees.
 wchar_t* BuildRelaunchArguments(const wchar_t* installDir, bool silent);

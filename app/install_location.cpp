@@ -126,6 +126,7 @@ namespace {
 struct ParkedOwnFile {
     UniqueFile file;
     UniqueWStr path;
+    FolderId folder;  // the installation folder it was moved out of
 };
 
 // Empty when the file stays where it is (another volume, for example); the copy then deals
@@ -141,6 +142,8 @@ ParkedOwnFile MoveOwnFileOut(const wchar_t* tempDir)
                  OwnExePath(), GetLastError());
         return {};
     }
+    UniqueWStr folder(PathParent(OwnExePath()));
+    parked.folder = FolderIdOf(folder.get());
     if (!RenameOpenFile(parked.file.get(), parked.path.get(), true)) {
         DebugLog(L"The running %s cannot be moved out of the installation folder (error %lu)", OwnExePath(),
                  GetLastError());
@@ -176,7 +179,22 @@ wchar_t* WithParkedSwitch(const wchar_t* arguments, const wchar_t* parkedPath)
 
 }  // namespace
 
-UniqueFile HoldFolderAsItself(const wchar_t* path)
+FolderId FolderIdOf(HANDLE folder)
+{
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(folder, &info)) return {};
+    return {true, info.dwVolumeSerialNumber, (static_cast<ULONGLONG>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+FolderId FolderIdOf(const wchar_t* path)
+{
+    UniqueFile folder(path ? CreateFileW(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)
+                           : INVALID_HANDLE_VALUE);
+    return folder ? FolderIdOf(folder.get()) : FolderId{};
+}
+
+UniqueFile HoldFolderAsItself(const wchar_t* path, const FolderId& sameAs)
 {
     // Without delete sharing: the folder can be neither renamed nor deleted while it is held.
     UniqueFile folder(path ? CreateFileW(path, FILE_TRAVERSE | FILE_ADD_FILE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
@@ -187,8 +205,13 @@ UniqueFile HoldFolderAsItself(const wchar_t* path)
     FILE_ATTRIBUTE_TAG_INFO tag{};
     const DWORD kind = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
     if (!folder || !GetFileInformationByHandleEx(folder.get(), FileAttributeTagInfo, &tag, sizeof tag) ||
-        (tag.FileAttributes & kind) != FILE_ATTRIBUTE_DIRECTORY || (GetFileAttributesW(path) & kind) != FILE_ATTRIBUTE_DIRECTORY)
+        (tag.FileAttributes & kind) != FILE_ATTRIBUTE_DIRECTORY ||
+        (GetFileAttributesW(path) & kind) != FILE_ATTRIBUTE_DIRECTORY)
         return {};
+    // A folder above it may have become a link before the open (only the last one is asked
+    // about): the folder must be the very one that was there before.
+    FolderId id = FolderIdOf(folder.get());
+    if (sameAs.known && (!id.known || id.volume != sameAs.volume || id.index != sameAs.index)) return {};
     return folder;
 }
 
@@ -221,11 +244,13 @@ void ReturnParkedUninstaller()
     if (!g_parkedOwnFile.file) return;
     // The desktop user may be able to change the installation folder and, while this program
     // waited, have made it a link to a folder only administrators may write to: the file goes
-    // back only into the folder itself, held (without delete sharing) so that it stays that
-    // folder until the move is done, and moved relative to that handle. Otherwise it stays
-    // parked and goes at the next restart.
+    // back only into the folder itself (the one it was moved out of: no folder above it swapped
+    // for a link since), held (without delete sharing) so that it stays that folder until the
+    // move is done, and moved relative to that handle. Otherwise it stays parked and goes at the
+    // next restart.
     UniqueWStr folderPath(PathParent(OwnExePath()));
-    UniqueFile folder(HoldFolderAsItself(folderPath.get()));
+    UniqueFile folder(g_parkedOwnFile.folder.known ? HoldFolderAsItself(folderPath.get(), g_parkedOwnFile.folder)
+                                                   : UniqueFile{});
     if (!folder) {
         DebugLog(L"%s is not moved back: the installation folder is gone or has become a link; it goes at the next "
                  L"restart",

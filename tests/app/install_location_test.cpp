@@ -361,4 +361,33 @@ TEST_F(ParkedFileReturnTest, OnlyAFolderThatIsThereAndNoLinkIsHeld)
     ASSERT_TRUE(link.ok());
     EXPECT_FALSE(HoldFolderAsItself((m_dir / L"link").c_str()));
 }
+
+// The folder the file was moved out of is the one it goes back into: not one of the same name
+// that a folder above, made a link meanwhile, leads to (the folder itself is no link then), nor
+// one made in its place.
+TEST_F(ParkedFileReturnTest, OnlyTheFolderItWasMovedOutOfIsHeld)
+{
+    const std::wstring up = m_dir / L"up", install = up + L"\\Lumora", away = m_dir / L"up-away";
+    const std::wstring other = m_dir / L"other";
+    for (const std::wstring& folder : {up, install, other, other + L"\\Lumora"})
+        ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    const FolderId id = FolderIdOf(install.c_str());
+    ASSERT_TRUE(id.known);
+    EXPECT_TRUE(HoldFolderAsItself(install.c_str(), id));
+
+    ASSERT_TRUE(MoveFileW(up.c_str(), away.c_str()));
+    ASSERT_TRUE(CreateDirectoryW(up.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(install.c_str(), nullptr));
+    EXPECT_FALSE(HoldFolderAsItself(install.c_str(), id)) << "a folder made in its place";
+    EXPECT_TRUE(HoldFolderAsItself(install.c_str())) << "which is a folder as such";
+    EXPECT_TRUE(HoldFolderAsItself((away + L"\\Lumora").c_str(), id)) << "the folder itself, moved";
+
+    if (!HostLinksAvailable()) return;
+    RemoveTree(up);
+    ScopedHostLink link(other, up);
+    ASSERT_TRUE(link.ok());
+    ASSERT_EQ(FILE_ATTRIBUTE_DIRECTORY, GetFileAttributesW(install.c_str()) & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+    EXPECT_TRUE(HoldFolderAsItself(install.c_str())) << "the last folder is no link";
+    EXPECT_FALSE(HoldFolderAsItself(install.c_str(), id)) << "a folder above it leads elsewhere";
+}
 }  // namespace

@@ -15,6 +15,7 @@
 #include "base/text/str_list.h"
 #include "base/text/strings.h"
 #include "base/win/handles.h"
+#include "base/win/nt_files.h"
 
 #include <cstdlib>
 #include <cwchar>
@@ -134,6 +135,7 @@ namespace {
 struct ParkedOwnFile {
     UniqueFile file;
     UniqueWStr path;
+    FolderId folder;  // the installation folder it was moved out of
 };
 
 // Empty when the file stays where it is (another volume, for example); the copy then deals
@@ -149,6 +151,8 @@ ParkedOwnFile MoveOwnFileOut(const wchar_t* tempDir)
                  OwnExePath(), GetLastError());
         return {};
     }
+    UniqueWStr folder(PathParent(OwnExePath()));
+    parked.folder = FolderIdOf(folder.get());
     if (!RenameOpenFile(parked.file.get(), parked.path.get(), true)) {
         DebugLog(L"The running %s cannot be moved out of the installation folder (error %lu)", OwnExePath(),
                  GetLastError());
@@ -184,31 +188,92 @@ wchar_t* WithParkedSwitch(const wchar_t* arguments, const wchar_t* parkedPath)
 
 }  // namespace
 
-void ReturnParkedUninstaller()
+FolderId FolderIdOf(HANDLE folder)
 {
-    if (!g_parkedOwnFile.file) return;
-    // The desktop user may be able to change the installation folder and, while this program
-    // waited, have made it a link to a folder only administrators may write to: the file goes
-    // back only into the folder itself, held (without delete sharing) so that it stays that
-    // folder until the move is done. Otherwise it stays parked and goes at the next restart.
-    UniqueWStr folderPath(PathParent(OwnExePath()));
-    UniqueFile folder(folderPath ? CreateFileW(folderPath.get(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                               nullptr, OPEN_EXISTING,
-                                               FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr)
-                                 : INVALID_HANDLE_VALUE);
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(folder, &info)) return {};
+    return {true, info.dwVolumeSerialNumber, (static_cast<ULONGLONG>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+FolderId FolderIdOf(const wchar_t* path)
+{
+    UniqueFile folder(path ? CreateFileW(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)
+                           : INVALID_HANDLE_VALUE);
+    return folder ? FolderIdOf(folder.get()) : FolderId{};
+}
+
+UniqueFile HoldFolderAsItself(const wchar_t* path, const FolderId& sameAs)
+{
+    // Without delete sharing: the folder can be neither renamed nor deleted while it is held.
+    UniqueFile folder(path ? CreateFileW(path, FILE_TRAVERSE | FILE_ADD_FILE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                         FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr)
+                           : INVALID_HANDLE_VALUE);
     // Asked of the handle and of the path: some systems (Wine) open a link's target instead.
     FILE_ATTRIBUTE_TAG_INFO tag{};
     const DWORD kind = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
     if (!folder || !GetFileInformationByHandleEx(folder.get(), FileAttributeTagInfo, &tag, sizeof tag) ||
         (tag.FileAttributes & kind) != FILE_ATTRIBUTE_DIRECTORY ||
-        (GetFileAttributesW(folderPath.get()) & kind) != FILE_ATTRIBUTE_DIRECTORY) {
+        (GetFileAttributesW(path) & kind) != FILE_ATTRIBUTE_DIRECTORY)
+        return {};
+    // A folder above it may have become a link before the open (only the last one is asked
+    // about): the folder must be the very one that was there before.
+    FolderId id = FolderIdOf(folder.get());
+    if (sameAs.known && (!id.known || id.volume != sameAs.volume || id.index != sameAs.index)) return {};
+    return folder;
+}
+
+bool MoveOpenFileIntoFolder(HANDLE file, HANDLE folder, const wchar_t* name)
+{
+    // FileRenameInformation relative to the folder's handle (RootDirectory) by the bare name: no
+    // folder above it is looked up again, so one swapped for a link after the folder was held
+    // changes nothing. The native call: Wine's SetFileInformationByHandle refuses a root folder.
+    constexpr int kFileRenameInformation = 10;
+    size_t units = wcslen(name);
+    size_t bytes = sizeof(FILE_RENAME_INFO) + units * sizeof(wchar_t);
+    UniqueHeap<FILE_RENAME_INFO> info(static_cast<FILE_RENAME_INFO*>(calloc(1, bytes)));
+    if (!info) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return false;
+    }
+    info->ReplaceIfExists = FALSE;
+    info->RootDirectory = folder;
+    info->FileNameLength = static_cast<DWORD>(units * sizeof(wchar_t));
+    wmemcpy(info->FileName, name, units);
+    nt::IoStatusBlock io{};
+    nt::Status status =
+        nt::Files().SetInformationFile(file, &io, info.get(), static_cast<ULONG>(bytes), kFileRenameInformation);
+    if (status < 0) SetLastError(nt::ErrorOf(status));
+    return status >= 0;
+}
+
+void ReturnParkedUninstaller()
+{
+    if (!g_parkedOwnFile.file) return;
+    // The desktop user may be able to change the installation folder and, while this program
+    // waited, have made it a link to a folder only administrators may write to: the file goes
+    // back only into the folder itself (the one it was moved out of: no folder above it swapped
+    // for a link since), held (without delete sharing) so that it stays that folder until the
+    // move is done, and moved relative to that handle. Otherwise it stays parked and goes at the
+    // next restart.
+    UniqueWStr folderPath(PathParent(OwnExePath()));
+    UniqueFile folder(g_parkedOwnFile.folder.known ? HoldFolderAsItself(folderPath.get(), g_parkedOwnFile.folder)
+                                                   : UniqueFile{});
+    if (!folder) {
         DebugLog(L"%s is not moved back: the installation folder is gone or has become a link; it goes at the next "
                  L"restart",
                  g_parkedOwnFile.path.get());
         g_parkedOwnFile = {};
         return;
     }
-    MoveOwnFileBack(g_parkedOwnFile);
+    const wchar_t* slash = wcsrchr(OwnExePath(), L'\\');
+    if (MoveOpenFileIntoFolder(g_parkedOwnFile.file.get(), folder.get(), slash ? slash + 1 : OwnExePath()))
+        DebugLog(L"Moved %s back to %s", g_parkedOwnFile.path.get(), OwnExePath());
+    else
+        DebugLog(L"%s cannot be moved back to %s (error %lu)", g_parkedOwnFile.path.get(), OwnExePath(),
+                 GetLastError());
+    g_parkedOwnFile = {};
 }
 
 bool RelaunchFromTemp(UniqueHandle* copyProcess)

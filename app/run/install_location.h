@@ -34,6 +34,23 @@ bool RelaunchFromTemp(UniqueHandle* copyProcess = nullptr);
 // window, no installation, a failure, a copy that crashed or was ended): puts this program's own
 // file back in the installation folder it was moved out of, so that the command can run again.
 void ReturnParkedUninstaller();
+// Which folder a handle or a path is, whatever it is named later; unknown when it cannot be told.
+struct FolderId {
+    bool known = false;
+    DWORD volume = 0;
+    ULONGLONG index = 0;
+};
+FolderId FolderIdOf(HANDLE folder);
+FolderId FolderIdOf(const wchar_t* path);
+// The folder at path opened as itself and held without delete sharing (it can be neither renamed
+// nor deleted while held), with the rights to move a file into it; empty when it is missing, not
+// a folder, a link (asked of the handle and of the path), or, when sameAs is known, another
+// folder than that one (a folder above it made a link, or the folder replaced).
+UniqueFile HoldFolderAsItself(const wchar_t* path, const FolderId& sameAs = FolderId{});
+// Moves an open file (opened with DELETE access) into the held folder under name, a bare name,
+// relative to the folder's handle: no folder above it is looked up again. Never replaces what is
+// there. False with the last error set when it fails.
+bool MoveOpenFileIntoFolder(HANDLE file, HANDLE folder, const wchar_t* name);
 // The arguments of the relaunched copy: /d "<folder>" <mode>. Trailing backslashes of the
 // folder are doubled, so that the closing quote still closes it. Caller frees.
 wchar_t* BuildRelaunchArguments(const wchar_t* installDir, bool silent);

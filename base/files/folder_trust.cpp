@@ -41,34 +41,76 @@ bool GrantedRights(HANDLE folder, HANDLE token, ACCESS_MASK* granted)
     return true;
 }
 
-// Whether a SID may stand for a standard user: Users, Authenticated Users, Everyone, INTERACTIVE,
-// or any account (of this machine, a domain or Entra ID), which may be a standard user's.
-bool IsStandardUserSid(PSID sid)
+// Whether a SID is one only administrators can act as: SYSTEM, Administrators, TrustedInstaller
+// (the service that owns the system's own files). Anything else that a grant may name could be a
+// standard user's: the well-known groups (Users, Authenticated Users, Everyone, INTERACTIVE,
+// LOCAL, CONSOLE LOGON, NETWORK, the local-account groups, Guests, Power Users, Remote Desktop
+// Users, This Organization, ANONYMOUS LOGON, which any program may impersonate, ...), any account
+// of this machine, a domain or Entra ID, and SIDs this program has never heard of.
+bool IsAdministrativeSid(PSID sid)
 {
-    for (WELL_KNOWN_SID_TYPE type : {WinBuiltinUsersSid, WinAuthenticatedUserSid, WinWorldSid, WinInteractiveSid})
+    for (WELL_KNOWN_SID_TYPE type : {WinLocalSystemSid, WinBuiltinAdministratorsSid})
         if (IsWellKnownSid(sid, type)) return true;
+    // NT SERVICE\TrustedInstaller: S-1-5-80- and the SHA-1 of "TRUSTEDINSTALLER" (UTF-16).
+    static const DWORD kTrustedInstaller[] = {SECURITY_SERVICE_ID_BASE_RID, 956008885u, 3418522649u, 1831038044u,
+                                              1853292631u, 2271478464u};
     const SID_IDENTIFIER_AUTHORITY* authority = GetSidIdentifierAuthority(sid);
-    const BYTE nt[6] = SECURITY_NT_AUTHORITY, entra[6] = {0, 0, 0, 0, 0, 12};
-    if (!memcmp(authority->Value, entra, 6)) return true;
-    return !memcmp(authority->Value, nt, 6) && *GetSidSubAuthorityCount(sid) >= 1 &&
-           *GetSidSubAuthority(sid, 0) == SECURITY_NT_NON_UNIQUE;
+    const BYTE nt[6] = SECURITY_NT_AUTHORITY;
+    if (memcmp(authority->Value, nt, 6) || *GetSidSubAuthorityCount(sid) != 6) return false;
+    for (DWORD i = 0; i < 6; ++i)
+        if (*GetSidSubAuthority(sid, i) != kTrustedInstaller[i]) return false;
+    return true;
 }
 
-// The rights a standard user may hold on the open folder without any token to check: what its
-// access list grants the SIDs of IsStandardUserSid, and the owner's rights when one of them owns
-// it. Deny entries are not subtracted: they could only make the answer less cautious.
-bool StandardUserRights(HANDLE folder, ACCESS_MASK* granted)
+// The SID an allow entry names; null for an entry that is no allow entry. An object entry
+// carries its SID after the object types its flags say it has.
+PSID AllowedSid(ACE_HEADER* header)
+{
+    switch (header->AceType) {
+    case ACCESS_ALLOWED_ACE_TYPE:
+    case ACCESS_ALLOWED_CALLBACK_ACE_TYPE:
+        return &reinterpret_cast<ACCESS_ALLOWED_ACE*>(header)->SidStart;
+    case ACCESS_ALLOWED_OBJECT_ACE_TYPE:
+    case ACCESS_ALLOWED_CALLBACK_OBJECT_ACE_TYPE: {
+        auto* ace = reinterpret_cast<ACCESS_ALLOWED_OBJECT_ACE*>(header);
+        BYTE* sid = reinterpret_cast<BYTE*>(&ace->ObjectType);
+        if (ace->Flags & ACE_OBJECT_TYPE_PRESENT) sid += sizeof(GUID);
+        if (ace->Flags & ACE_INHERITED_OBJECT_TYPE_PRESENT) sid += sizeof(GUID);
+        return sid;
+    }
+    default:
+        return nullptr;
+    }
+}
+
+// Whether an allow entry's grant may be a standard user's. Counted unless it names one of the
+// administrative SIDs, or CREATOR OWNER or CREATOR GROUP: those two match no token in an access
+// check; they stand for whoever creates a child, and the child's own entry names that creator
+// (and is judged where the child is on a path; creating it at all needs a right counted here).
+// OWNER RIGHTS grants the owner, whoever that is: it counts when the owner does.
+bool GrantMayBeAStandardUsers(PSID sid, bool ownerCounts)
+{
+    if (!IsValidSid(sid)) return true;
+    if (IsWellKnownSid(sid, WinCreatorOwnerSid) || IsWellKnownSid(sid, WinCreatorGroupSid)) return false;
+    if (IsWellKnownSid(sid, WinCreatorOwnerRightsSid)) return ownerCounts;
+    return !IsAdministrativeSid(sid);
+}
+
+}  // namespace
+
+// Deny entries are not subtracted: they could only make the answer less cautious.
+bool StandardUserRightsIn(PSECURITY_DESCRIPTOR descriptor, ACCESS_MASK* granted)
 {
     PSID owner = nullptr;
     PACL dacl = nullptr;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (GetSecurityInfo(folder, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
-                        nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS)
+    BOOL defaulted = FALSE, present = FALSE;
+    if (!GetSecurityDescriptorOwner(descriptor, &owner, &defaulted) ||
+        !GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted))
         return false;
-    UniqueLocal held(descriptor);
     *granted = 0;
-    if (!owner || IsStandardUserSid(owner)) *granted |= WRITE_DAC | READ_CONTROL;
-    if (!dacl) {
+    const bool ownerCounts = !owner || !IsValidSid(owner) || !IsAdministrativeSid(owner);
+    if (ownerCounts) *granted |= WRITE_DAC | READ_CONTROL;
+    if (!present || !dacl) {
         *granted = FILE_ALL_ACCESS;  // no access list: everyone may do everything
         return true;
     }
@@ -77,14 +119,24 @@ bool StandardUserRights(HANDLE folder, ACCESS_MASK* granted)
         ACE_HEADER* header = nullptr;
         if (!GetAce(dacl, i, reinterpret_cast<void**>(&header))) return false;
         if (header->AceFlags & INHERIT_ONLY_ACE) continue;
-        if (header->AceType != ACCESS_ALLOWED_ACE_TYPE && header->AceType != ACCESS_ALLOWED_CALLBACK_ACE_TYPE) continue;
-        auto* ace = reinterpret_cast<ACCESS_ALLOWED_ACE*>(header);
-        if (!IsStandardUserSid(&ace->SidStart)) continue;
-        ACCESS_MASK mask = ace->Mask;
+        PSID sid = AllowedSid(header);
+        if (!sid || !GrantMayBeAStandardUsers(sid, ownerCounts)) continue;
+        ACCESS_MASK mask = reinterpret_cast<ACCESS_ALLOWED_ACE*>(header)->Mask;
         MapGenericMask(&mask, &mapping);
         *granted |= mask;
     }
     return true;
+}
+
+namespace {
+bool StandardUserRights(HANDLE folder, ACCESS_MASK* granted)
+{
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetSecurityInfo(folder, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr,
+                        nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
+        return false;
+    UniqueLocal held(descriptor);
+    return StandardUserRightsIn(descriptor, granted);
 }
 
 // Opens one folder of the path as itself; empty when it is missing, not a folder, or a link.

@@ -19,8 +19,12 @@ bool OnlyAdministratorsCanChange(const wchar_t* folder);
 bool OnlyAdministratorsCanChangeFor(const wchar_t* folder, HANDLE token);
 // The same with the token's integrity level (SECURITY_MANDATORY_*_RID) supplied.
 bool OnlyAdministratorsCanChangeAt(const wchar_t* folder, HANDLE token, DWORD integrityRid);
-// Whether no folder of the path grants a standard user any of those rights: not Users,
-// Authenticated Users, Everyone, INTERACTIVE, nor any account (a user of this machine, a domain
-// or Entra ID, which may be a standard user), neither by an entry of its access list nor as its
-// owner.
+// Whether no folder of the path grants a standard user any of those rights (StandardUserRightsIn),
+// neither by an entry of its access list nor as its owner.
 bool NoStandardUserCanChange(const wchar_t* folder);
+// The rights a standard user may hold on a folder of this security descriptor, with no token to
+// ask: every allow entry counts, and the owner's implicit rights (change the access list), except
+// those of SYSTEM, Administrators and TrustedInstaller, which only administrators can act as
+// (and of CREATOR OWNER and CREATOR GROUP, which stand for the creator of a child to come). False
+// when the descriptor cannot be read.
+bool StandardUserRightsIn(PSECURITY_DESCRIPTOR descriptor, ACCESS_MASK* granted);

@@ -105,16 +105,22 @@ bool OpenedWhereNamed(HANDLE file, const wchar_t* path)
                                 TRUE) == CSTR_EQUAL;
 }
 
+RunLogSeams g_seams;
+
 // A link is opened as itself (FILE_FLAG_OPEN_REPARSE_POINT) and then refused below. A file is
-// created only as a new one (CREATE_NEW), which never follows a link that leads nowhere yet.
-HANDLE OpenLogFile(const wchar_t* path, RunLogAccess access)
+// created only as a new one (CREATE_NEW), which never follows a link that leads nowhere yet;
+// *created tells whether this open made it. A file made here is shared for deletion too, so that
+// when it is refused after all it can be deleted through a handle of its own (the other process
+// of a hand-over opens the file without asking to delete it: no conflict).
+HANDLE OpenLogFile(const wchar_t* path, RunLogAccess access, bool* created)
 {
+    *created = false;
     const DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
-    AdministratorsOnlySecurity security(false);
-    SECURITY_ATTRIBUTES* created = nullptr;
+    AdministratorsOnlySecurity adminSecurity(false);
+    SECURITY_ATTRIBUTES* security = nullptr;
     if (access == RunLogAccess::AdministratorsOnly) {
-        created = security.attributes();
-        if (!created) {
+        security = adminSecurity.attributes();
+        if (!security) {
             SetLastError(ERROR_NOT_ENOUGH_MEMORY);
             return INVALID_HANDLE_VALUE;
         }
@@ -125,8 +131,11 @@ HANDLE OpenLogFile(const wchar_t* path, RunLogAccess access)
         file = CreateFileW(path, kLogAccess, kLogSharing, nullptr, OPEN_EXISTING, flags, nullptr);
         if (file != INVALID_HANDLE_VALUE) break;
         if (GetLastError() != ERROR_FILE_NOT_FOUND) return INVALID_HANDLE_VALUE;
-        file = CreateFileW(path, kLogAccess, kLogSharing, created, CREATE_NEW, flags, nullptr);
-        if (file != INVALID_HANDLE_VALUE) return file;  // made here: its owner is this process's
+        file = CreateFileW(path, kLogAccess, kLogSharing | FILE_SHARE_DELETE, security, CREATE_NEW, flags, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            *created = true;
+            return file;  // made here: its owner is this process's
+        }
         if (GetLastError() != ERROR_FILE_EXISTS) return INVALID_HANDLE_VALUE;
     }
     if (file == INVALID_HANDLE_VALUE) {
@@ -138,6 +147,21 @@ HANDLE OpenLogFile(const wchar_t* path, RunLogAccess access)
     CloseHandle(file);
     RefuseLog(path, L"it is there already and its owner is neither Administrators nor SYSTEM");
     return nullptr;  // refused, and said so (no valid handle is null)
+}
+
+// Closes a refused log file; one this run created goes with it, deleted through a second handle
+// of that very file (ReOpenFile looks up no path), so that nothing is left where a link on the
+// path led it. A file that was there already is someone's: it stays as it was.
+void CloseRefused(HANDLE file, bool created)
+{
+    if (created) {
+        UniqueFile deleter(ReOpenFile(file, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0));
+        FILE_DISPOSITION_INFO disposition{TRUE};
+        if (!deleter ||
+            !SetFileInformationByHandle(deleter.get(), FileDispositionInfo, &disposition, sizeof disposition))
+            DebugLog(L"The refused log file that this run created cannot be deleted (error %lu)", GetLastError());
+    }
+    CloseHandle(file);
 }
 
 void SinkWide(const wchar_t* message) { RunLogLine(message); }
@@ -174,7 +198,9 @@ bool OpenRunLog(const wchar_t* path, RunLogAccess access)
         RefuseLog(path, L"a part of its path is a link");
         return false;
     }
-    HANDLE file = OpenLogFile(path, access);
+    if (g_seams.checked) g_seams.checked(path);
+    bool created = false;
+    HANDLE file = OpenLogFile(path, access, &created);
     if (!file) return false;
     if (file == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
@@ -185,12 +211,12 @@ bool OpenRunLog(const wchar_t* path, RunLogAccess access)
     BY_HANDLE_FILE_INFORMATION info{};
     if (!GetFileInformationByHandle(file, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
         info.nNumberOfLinks > 1) {
-        CloseHandle(file);
+        CloseRefused(file, created);
         DebugLog(L"The log %s cannot be opened: it is a link or has other names; the run goes on without it", path);
         return false;
     }
     if (!OpenedWhereNamed(file, path)) {
-        CloseHandle(file);
+        CloseRefused(file, created);
         RefuseLog(path, L"a part of its path is a link");
         return false;
     }
@@ -204,6 +230,8 @@ bool OpenRunLog(const wchar_t* path, RunLogAccess access)
     SetDebugLogSink(sink);  // the record takes every line of the debug log
     return true;
 }
+
+RunLogSeams& RunLogSeamsForTesting() { return g_seams; }
 
 void CloseRunLog()
 {

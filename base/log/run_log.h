@@ -36,12 +36,20 @@ enum class RunLogAccess {
 
 // Opens (creating it when missing) the file at a full path for appending, shared for reading
 // and for the appends of the other process of a hand-over. Refused when any part of the path
-// (a folder on it, or the file) is a link, and when the file has other names. A file that
-// cannot be opened changes nothing else: the reason goes to the debug log and false comes back.
+// (a folder on it, or the file) is a link, and when the file has other names; a file this call
+// created and then refused is deleted again. A file that cannot be opened changes nothing else:
+// the reason goes to the debug log and false comes back.
 // While the record is open it takes every line of the debug log.
 bool OpenRunLog(const wchar_t* path, RunLogAccess access = RunLogAccess::CallersRights);
 void CloseRunLog();
 bool RunLogIsOpen();
+// For tests: what a run meets that the test machine cannot time by itself.
+struct RunLogSeams {
+    // Called once the log's path was found free of links, before the file is opened: the moment
+    // at which a program could swap a folder of the path for a link.
+    void (*checked)(const wchar_t* path) = nullptr;
+};
+RunLogSeams& RunLogSeamsForTesting();
 // Appends "<local time> <text>" as one line (one write, so that the file can be followed while
 // the run goes on). Control characters in the text are written as \r, \n, \t or \xNN, so that
 // one line of the file is always one event (a value read from the user's registry cannot add a

@@ -215,6 +215,55 @@ TEST_F(RunLogTest, APathThroughALinkIsRefusedAndNothingIsWrittenThere)
     EXPECT_FALSE(PathHasLink((m_dir / L"no such folder\\run.log").c_str()));
 }
 
+// A program of the user swaps the log's folder for a link after the path was checked and before
+// the file is opened. A file this run created where the link led is refused and deleted again:
+// nothing is left under the log's name in the link's target. A file that was there already is
+// someone's: it is refused and stays as it was.
+TEST_F(RunLogTest, AFolderSwappedForALinkAfterTheCheckLeavesNothingOfThisRunBehind)
+{
+    if (!HostLinksAvailable()) GTEST_SKIP() << "needs host links (Wine)";
+    static std::wstring s_folder, s_moved, s_target;
+    static bool s_swapped;
+    ScratchDir elsewhere(L"runlog-swap-target");
+    s_folder = m_dir / L"logs";
+    s_moved = m_dir / L"logs-moved";
+    s_target = elsewhere.path();
+    RunLogSeamsForTesting().checked = [](const wchar_t*) {
+        s_swapped = MoveFileW(s_folder.c_str(), s_moved.c_str()) && MakeHostSymlink(s_target, s_folder);
+    };
+    struct Case {
+        const char* name;
+        RunLogAccess access;
+        const char* there;  // null: no file there before
+    } const cases[] = {
+        {"created with the caller's rights", RunLogAccess::CallersRights, nullptr},
+        {"created for administrators only", RunLogAccess::AdministratorsOnly, nullptr},
+        {"someone's file, the caller's rights", RunLogAccess::CallersRights, "someone's own\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        s_swapped = false;
+        ASSERT_TRUE(CreateDirectoryW(s_folder.c_str(), nullptr));
+        const std::wstring there = elsewhere / L"run.log";
+        if (c.there) {
+            ASSERT_TRUE(WriteTextFile(there, c.there));
+        }
+        DebugCapture debug;
+        EXPECT_FALSE(OpenRunLog((s_folder + L"\\run.log").c_str(), c.access));
+        EXPECT_TRUE(s_swapped);
+        EXPECT_FALSE(RunLogIsOpen());
+        EXPECT_TRUE(debug.Contains(" is refused: a part of its path is a link")) << debug.Text();
+        if (c.there)
+            EXPECT_EQ(c.there, ReadTextFile(there)) << "someone's file stays";
+        else
+            EXPECT_FALSE(PathExistsW(there)) << "the file this run made is left behind";
+        RemoveHostLink(s_folder);
+        RemoveTree(s_moved);
+        DeleteFileW(there.c_str());
+    }
+    RunLogSeamsForTesting() = RunLogSeams{};
+}
+
 // Where only administrators can change the folder, a new log is created; one that is there
 // already is written only when administrators own it. A file made there first by anyone else
 // could be read and forged by them: it is refused and left as it was.

@@ -8,6 +8,7 @@
 #include "app/run/app_state.h"
 #include "app/run/exit_codes.h"
 #include "app/run/install_location.h"
+#include "app/run/relaunch.h"
 #include "app/steps/uninstall_worker.h"
 #include "base/log/debug_log.h"
 #include "base/identity/desktop_user.h"

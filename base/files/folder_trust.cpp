@@ -62,8 +62,45 @@ bool IsAdministrativeSid(PSID sid)
     return true;
 }
 
-// The SID an allow entry names; null for an entry that is no allow entry. An object entry
-// carries its SID after the object types its flags say it has.
+// Entry types the newest systems know that mingw's headers do not yet name.
+#ifndef SYSTEM_PROCESS_TRUST_LABEL_ACE_TYPE
+#define SYSTEM_PROCESS_TRUST_LABEL_ACE_TYPE 0x14
+#endif
+#ifndef SYSTEM_ACCESS_FILTER_ACE_TYPE
+#define SYSTEM_ACCESS_FILTER_ACE_TYPE 0x15
+#endif
+
+// Whether an entry of this type is known to grant nothing: a deny, an audit or alarm, or one of
+// the system's labels, attributes and policies. Every other type may grant, the ones this
+// program has never heard of included (a later system's access check may honour them).
+bool GrantsNothing(BYTE type)
+{
+    switch (type) {
+    case ACCESS_DENIED_ACE_TYPE:
+    case ACCESS_DENIED_OBJECT_ACE_TYPE:
+    case ACCESS_DENIED_CALLBACK_ACE_TYPE:
+    case ACCESS_DENIED_CALLBACK_OBJECT_ACE_TYPE:
+    case SYSTEM_AUDIT_ACE_TYPE:
+    case SYSTEM_ALARM_ACE_TYPE:
+    case SYSTEM_AUDIT_OBJECT_ACE_TYPE:
+    case SYSTEM_ALARM_OBJECT_ACE_TYPE:
+    case SYSTEM_AUDIT_CALLBACK_ACE_TYPE:
+    case SYSTEM_ALARM_CALLBACK_ACE_TYPE:
+    case SYSTEM_AUDIT_CALLBACK_OBJECT_ACE_TYPE:
+    case SYSTEM_ALARM_CALLBACK_OBJECT_ACE_TYPE:
+    case SYSTEM_MANDATORY_LABEL_ACE_TYPE:
+    case SYSTEM_RESOURCE_ATTRIBUTE_ACE_TYPE:
+    case SYSTEM_SCOPED_POLICY_ID_ACE_TYPE:
+    case SYSTEM_PROCESS_TRUST_LABEL_ACE_TYPE:
+    case SYSTEM_ACCESS_FILTER_ACE_TYPE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The SID an allow entry of a type that names one SID names; null for any other entry. An
+// object entry carries its SID after the object types its flags say it has.
 PSID AllowedSid(ACE_HEADER* header)
 {
     switch (header->AceType) {
@@ -98,7 +135,8 @@ bool GrantMayBeAStandardUsers(PSID sid, bool ownerCounts)
 
 }  // namespace
 
-// Deny entries are not subtracted: they could only make the answer less cautious.
+// Deny entries are not subtracted: they could only make the answer less cautious. Only entry
+// types known to grant nothing are passed over; one of a type unknown here counts as granting all.
 bool StandardUserRightsIn(PSECURITY_DESCRIPTOR descriptor, ACCESS_MASK* granted)
 {
     PSID owner = nullptr;
@@ -119,9 +157,15 @@ bool StandardUserRightsIn(PSECURITY_DESCRIPTOR descriptor, ACCESS_MASK* granted)
         ACE_HEADER* header = nullptr;
         if (!GetAce(dacl, i, reinterpret_cast<void**>(&header))) return false;
         if (header->AceFlags & INHERIT_ONLY_ACE) continue;
-        PSID sid = AllowedSid(header);
-        if (!sid || !GrantMayBeAStandardUsers(sid, ownerCounts)) continue;
-        ACCESS_MASK mask = reinterpret_cast<ACCESS_ALLOWED_ACE*>(header)->Mask;
+        if (GrantsNothing(header->AceType)) continue;
+        ACCESS_MASK mask = FILE_ALL_ACCESS;  // an entry of a type no rule here knows
+        if (PSID sid = AllowedSid(header)) {
+            if (!GrantMayBeAStandardUsers(sid, ownerCounts)) continue;
+            mask = reinterpret_cast<ACCESS_ALLOWED_ACE*>(header)->Mask;
+        } else if (header->AceType == ACCESS_ALLOWED_COMPOUND_ACE_TYPE) {
+            // A server's grant on a client's behalf (two SIDs): counted whoever they are.
+            mask = reinterpret_cast<ACCESS_ALLOWED_ACE*>(header)->Mask;
+        }
         MapGenericMask(&mask, &mapping);
         *granted |= mask;
     }

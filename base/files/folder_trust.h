@@ -25,6 +25,8 @@ bool NoStandardUserCanChange(const wchar_t* folder);
 // The rights a standard user may hold on a folder of this security descriptor, with no token to
 // ask: every allow entry counts, and the owner's implicit rights (change the access list), except
 // those of SYSTEM, Administrators and TrustedInstaller, which only administrators can act as
-// (and of CREATOR OWNER and CREATOR GROUP, which stand for the creator of a child to come). False
-// when the descriptor cannot be read.
+// (and of CREATOR OWNER and CREATOR GROUP, which stand for the creator of a child to come). Only
+// the entry types known to grant nothing (deny, audit, alarm, the system's labels and policies)
+// are passed over: a compound allow entry counts its grant whoever it names, an entry of a type
+// unknown here counts as granting everything. False when the descriptor cannot be read.
 bool StandardUserRightsIn(PSECURITY_DESCRIPTOR descriptor, ACCESS_MASK* granted);

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <sddl.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/win/handles.h"
 #include "tests/support/admin_only_drive.h"
@@ -198,6 +200,115 @@ TEST(StandardUserRights, EveryGrantCountsButTheAdministrativeOnes)
         UniqueLocal held(descriptor);
         ACCESS_MASK granted = 0;
         ASSERT_TRUE(StandardUserRightsIn(descriptor, &granted));
+        EXPECT_EQ(c.changeable, (granted & kChange) != 0) << std::hex << granted;
+    }
+}
+
+// The bytes of a SID written in its string form.
+std::vector<BYTE> SidBytes(const wchar_t* text)
+{
+    PSID sid = nullptr;
+    if (!ConvertStringSidToSidW(text, &sid)) return {};
+    UniqueLocal held(sid);
+    const BYTE* bytes = static_cast<const BYTE*>(sid);
+    return std::vector<BYTE>(bytes, bytes + GetLengthSid(sid));
+}
+
+// One access list entry as the system lays it out: its header, its mask, then its body.
+std::vector<BYTE> Ace(BYTE type, BYTE flags, ACCESS_MASK mask, const std::vector<BYTE>& body)
+{
+    std::vector<BYTE> ace(sizeof(ACE_HEADER) + sizeof(ACCESS_MASK));
+    auto* header = reinterpret_cast<ACE_HEADER*>(ace.data());
+    header->AceType = type;
+    header->AceFlags = flags;
+    header->AceSize = static_cast<WORD>(ace.size() + body.size());
+    memcpy(ace.data() + sizeof(ACE_HEADER), &mask, sizeof mask);
+    ace.insert(ace.end(), body.begin(), body.end());
+    return ace;
+}
+
+// The body of an object entry: its flags, the object types they say are present, its SID.
+std::vector<BYTE> ObjectBody(DWORD objectFlags, const std::vector<BYTE>& sid)
+{
+    std::vector<BYTE> body(sizeof objectFlags);
+    memcpy(body.data(), &objectFlags, sizeof objectFlags);
+    const GUID kSomeType = {0x12345678, 0x9abc, 0xdef0, {1, 2, 3, 4, 5, 6, 7, 8}};
+    const BYTE* guid = reinterpret_cast<const BYTE*>(&kSomeType);
+    for (DWORD present : {DWORD(ACE_OBJECT_TYPE_PRESENT), DWORD(ACE_INHERITED_OBJECT_TYPE_PRESENT)})
+        if (objectFlags & present) body.insert(body.end(), guid, guid + sizeof(GUID));
+    body.insert(body.end(), sid.begin(), sid.end());
+    return body;
+}
+
+// The body of a compound entry: its kind (impersonation), then the server's and the client's SIDs.
+std::vector<BYTE> CompoundBody(const std::vector<BYTE>& server, const std::vector<BYTE>& client)
+{
+    std::vector<BYTE> body = {1, 0, 0, 0};  // COMPOUND_ACE_IMPERSONATION, reserved
+    body.insert(body.end(), server.begin(), server.end());
+    body.insert(body.end(), client.begin(), client.end());
+    return body;
+}
+
+// Entries no string form has (compound, other object layouts, types of later systems or none),
+// laid out by hand in an access list owned by Administrators: the kernel's access check honours
+// a compound allow entry, so only the types known to grant nothing may be passed over.
+TEST(StandardUserRights, OnlyEntryTypesKnownToGrantNothingArePassedOver)
+{
+    const ACCESS_MASK kChange =
+        FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_DELETE_CHILD | DELETE | WRITE_DAC | WRITE_OWNER;
+    const std::vector<BYTE> users = SidBytes(L"S-1-5-32-545"), admins = SidBytes(L"S-1-5-32-544"),
+                            system = SidBytes(L"S-1-5-18");
+    ASSERT_FALSE(users.empty() || admins.empty() || system.empty());
+    const DWORD kBothTypes = ACE_OBJECT_TYPE_PRESENT | ACE_INHERITED_OBJECT_TYPE_PRESENT;
+    struct Case {
+        const char* name;
+        std::vector<BYTE> ace;
+        bool changeable;
+    } const cases[] = {
+        {"object allow, Users, no object type", Ace(0x5, 0, FILE_ADD_FILE, ObjectBody(0, users)), true},
+        {"object allow, Users, an object type", Ace(0x5, 0, FILE_ADD_FILE, ObjectBody(ACE_OBJECT_TYPE_PRESENT, users)), true},
+        {"object allow, Users, both types", Ace(0x5, 0, FILE_ADD_FILE, ObjectBody(kBothTypes, users)), true},
+        {"object allow, Administrators, both types", Ace(0x5, 0, FILE_ADD_FILE, ObjectBody(kBothTypes, admins)), false},
+        {"callback object allow, Users", Ace(0xB, 0, DELETE, ObjectBody(ACE_INHERITED_OBJECT_TYPE_PRESENT, users)), true},
+        {"callback allow, Users", Ace(0x9, 0, WRITE_DAC, users), true},
+        {"compound allow, Administrators for Users", Ace(0x4, 0, FILE_ADD_FILE, CompoundBody(admins, users)), true},
+        {"compound allow, SYSTEM for Administrators", Ace(0x4, 0, WRITE_OWNER, CompoundBody(system, admins)), true},
+        {"compound allow, inherited by children only", Ace(0x4, INHERIT_ONLY_ACE, FILE_ADD_FILE, CompoundBody(admins, users)), false},
+        {"a type of a later system, no rights in its mask", Ace(0x16, 0, 0, users), true},
+        {"a type of a later system, naming SYSTEM", Ace(0x16, 0, 0, system), true},
+        {"a type nobody defines", Ace(0xFF, 0, 0, std::vector<BYTE>()), true},
+        {"deny", Ace(0x1, 0, FILE_ALL_ACCESS, users), false},
+        {"object deny", Ace(0x6, 0, FILE_ALL_ACCESS, ObjectBody(ACE_OBJECT_TYPE_PRESENT, users)), false},
+        {"callback deny", Ace(0xA, 0, FILE_ALL_ACCESS, users), false},
+        {"callback object deny", Ace(0xC, 0, FILE_ALL_ACCESS, ObjectBody(0, users)), false},
+        {"audit", Ace(0x2, 0, FILE_ALL_ACCESS, users), false},
+        {"alarm", Ace(0x3, 0, FILE_ALL_ACCESS, users), false},
+        {"object audit", Ace(0x7, 0, FILE_ALL_ACCESS, ObjectBody(0, users)), false},
+        {"object alarm", Ace(0x8, 0, FILE_ALL_ACCESS, ObjectBody(0, users)), false},
+        {"callback audit", Ace(0xD, 0, FILE_ALL_ACCESS, users), false},
+        {"callback alarm", Ace(0xE, 0, FILE_ALL_ACCESS, users), false},
+        {"callback object audit", Ace(0xF, 0, FILE_ALL_ACCESS, ObjectBody(0, users)), false},
+        {"callback object alarm", Ace(0x10, 0, FILE_ALL_ACCESS, ObjectBody(0, users)), false},
+        {"mandatory label", Ace(0x11, 0, SYSTEM_MANDATORY_LABEL_NO_WRITE_UP, SidBytes(L"S-1-16-8192")), false},
+        {"resource attribute", Ace(0x12, 0, 0, SidBytes(L"S-1-1-0")), false},
+        {"scoped policy", Ace(0x13, 0, 0, SidBytes(L"S-1-17-1")), false},
+        {"process trust label", Ace(0x14, 0, 0, SidBytes(L"S-1-19-512-8192")), false},
+        {"access filter", Ace(0x15, 0, 0, SidBytes(L"S-1-1-0")), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<BYTE> aclBytes(sizeof(ACL) + c.ace.size());
+        auto* acl = reinterpret_cast<ACL*>(aclBytes.data());
+        ASSERT_TRUE(InitializeAcl(acl, static_cast<DWORD>(aclBytes.size()), ACL_REVISION_DS));
+        memcpy(aclBytes.data() + sizeof(ACL), c.ace.data(), c.ace.size());
+        acl->AceCount = 1;
+        SECURITY_DESCRIPTOR descriptor;
+        ASSERT_TRUE(InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION));
+        std::vector<BYTE> owner = admins;
+        ASSERT_TRUE(SetSecurityDescriptorOwner(&descriptor, owner.data(), FALSE));
+        ASSERT_TRUE(SetSecurityDescriptorDacl(&descriptor, TRUE, acl, FALSE));
+        ACCESS_MASK granted = 0;
+        ASSERT_TRUE(StandardUserRightsIn(&descriptor, &granted));
         EXPECT_EQ(c.changeable, (granted & kChange) != 0) << std::hex << granted;
     }
 }

@@ -19,7 +19,6 @@ namespace {
 // The worker thread records items while the main thread may log: one lock around the handle.
 SRWLOCK g_lock = SRWLOCK_INIT;
 HANDLE g_file = INVALID_HANDLE_VALUE;
-wchar_t* g_path = nullptr;  // heap string while the record is open
 
 std::atomic<uint32_t> g_counts[5];
 
@@ -208,21 +207,43 @@ bool OpenRunLog(const wchar_t* path, RunLogAccess access)
         LogLastError(error);
         return false;
     }
+    // The handle kept shares no deletion: while the run holds it, nobody can rename or delete
+    // the file (a program that can delete children of its folder would otherwise swap what the
+    // other process of a hand-over opens by the name). Opened before the checks, so that they
+    // are made of the name that then stays; the first handle, which shares deletion when this
+    // run created the file, stays open until they pass, to delete a refused file through. It
+    // may read too, so that the other process's summary is read from this very file
+    // (ReadSummaryWrittenAfter); writes through it still only append.
+    if (g_seams.opened) g_seams.opened(path);
+    HANDLE kept = ReOpenFile(file, kLogAccess | FILE_READ_DATA, kLogSharing, FILE_FLAG_OPEN_REPARSE_POINT);
+    if (kept == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED)
+        kept = ReOpenFile(file, kLogAccess, kLogSharing, FILE_FLAG_OPEN_REPARSE_POINT);
+    if (kept == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        CloseRefused(file, created);
+        UniqueWStr why(FormatWStr(L"another program holds it open with the right to delete or rename it (error %lu)",
+                                  error));
+        RefuseLog(path, why ? why.get() : L"another program holds it open with the right to delete or rename it");
+        return false;
+    }
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!GetFileInformationByHandle(file, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+    if (!GetFileInformationByHandle(kept, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
         info.nNumberOfLinks > 1) {
+        CloseHandle(kept);
         CloseRefused(file, created);
         DebugLog(L"The log %s cannot be opened: it is a link or has other names; the run goes on without it", path);
         return false;
     }
-    if (!OpenedWhereNamed(file, path)) {
+    if (!OpenedWhereNamed(kept, path)) {
+        CloseHandle(kept);
         CloseRefused(file, created);
         RefuseLog(path, L"a part of its path is a link");
         return false;
     }
+    CloseHandle(file);
+    file = kept;
     AcquireSRWLockExclusive(&g_lock);
     g_file = file;
-    g_path = WStrDup(path);
     ReleaseSRWLockExclusive(&g_lock);
     DebugLogSink sink;
     sink.wide = SinkWide;
@@ -239,8 +260,6 @@ void CloseRunLog()
     AcquireSRWLockExclusive(&g_lock);
     HANDLE file = g_file;
     g_file = INVALID_HANDLE_VALUE;
-    free(g_path);
-    g_path = nullptr;
     ReleaseSRWLockExclusive(&g_lock);
     if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
 }
@@ -391,27 +410,46 @@ uint64_t RunLogSize()
     return known ? static_cast<uint64_t>(size.QuadPart) : 0;
 }
 
+namespace {
+// What the open file holds after offset, read by position through the handle; null when there
+// is nothing after it or it cannot be read (the last error tells).
+char* ReadAfter(HANDLE file, uint64_t offset)
+{
+    SetLastError(ERROR_SUCCESS);
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file, &size) || static_cast<uint64_t>(size.QuadPart) <= offset) return nullptr;
+    uint64_t length = static_cast<uint64_t>(size.QuadPart) - offset;
+    if (length > 64u * 1024 * 1024) return nullptr;  // far more than any run writes
+    UniqueStr text(static_cast<char*>(malloc(static_cast<size_t>(length) + 1)));
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD read = 0;
+    if (!text || !ReadFile(file, text.get(), static_cast<DWORD>(length), &read, &at)) return nullptr;
+    text.get()[read] = 0;
+    return text.release();
+}
+}  // namespace
+
 bool ReadSummaryWrittenAfter(uint64_t offset, ItemCounts* counts)
 {
-    AcquireSRWLockShared(&g_lock);
-    UniqueWStr path(WStrDup(g_path));
-    ReleaseSRWLockShared(&g_lock);
-    if (!path) return false;
-    // Shared for writing too: this process's own record is open for appending.
-    UniqueFile file(CreateFileW(path.get(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
-    LARGE_INTEGER size{};
-    if (!file || !GetFileSizeEx(file.get(), &size) || static_cast<uint64_t>(size.QuadPart) <= offset) return false;
-    uint64_t length = static_cast<uint64_t>(size.QuadPart) - offset;
-    if (length > 64u * 1024 * 1024) return false;  // far more than any run writes
-    UniqueStr text(static_cast<char*>(malloc(static_cast<size_t>(length) + 1)));
-    LARGE_INTEGER start{};
-    start.QuadPart = static_cast<LONGLONG>(offset);
-    DWORD read = 0;
-    if (!text || !SetFilePointerEx(file.get(), start, nullptr, FILE_BEGIN) ||
-        !ReadFile(file.get(), text.get(), static_cast<DWORD>(length), &read, nullptr))
-        return false;
-    text.get()[read] = 0;
+    // The very file this process holds open (since before the copy started, which appended to
+    // it), read through its own handle: no path is looked up again, so a name pointed elsewhere
+    // since (a link, another file, a folder on the way swapped) is never read with this
+    // process's rights. Where the run could open it only to append, through a handle re-opened
+    // from that one.
+    AcquireSRWLockExclusive(&g_lock);
+    UniqueStr text;
+    if (g_file != INVALID_HANDLE_VALUE) {
+        text.reset(ReadAfter(g_file, offset));
+        if (!text && GetLastError() == ERROR_ACCESS_DENIED) {
+            UniqueFile reader(ReOpenFile(g_file, FILE_READ_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_FLAG_OPEN_REPARSE_POINT));
+            if (reader) text.reset(ReadAfter(reader.get(), offset));
+        }
+    }
+    ReleaseSRWLockExclusive(&g_lock);
+    if (!text) return false;
     // The last summary line after offset is the one the other process wrote last.
     bool found = false;
     for (char* line = text.get(); line && *line;) {

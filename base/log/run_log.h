@@ -35,7 +35,9 @@ enum class RunLogAccess {
 };
 
 // Opens (creating it when missing) the file at a full path for appending, shared for reading
-// and for the appends of the other process of a hand-over. Refused when any part of the path
+// and for the appends of the other process of a hand-over, never for deletion: while the record
+// is open, nobody can rename or delete the file (one that another program holds open with the
+// right to is refused). Refused when any part of the path
 // (a folder on it, or the file) is a link, and when the file has other names; a file this call
 // created and then refused is deleted again. A file that cannot be opened changes nothing else:
 // the reason goes to the debug log and false comes back.
@@ -48,6 +50,10 @@ struct RunLogSeams {
     // Called once the log's path was found free of links, before the file is opened: the moment
     // at which a program could swap a folder of the path for a link.
     void (*checked)(const wchar_t* path) = nullptr;
+    // Called once the file is open, before the handle the run keeps (which shares no deletion) is
+    // taken: the moment at which a program could open a file this run created to delete or
+    // rename it.
+    void (*opened)(const wchar_t* path) = nullptr;
 };
 RunLogSeams& RunLogSeamsForTesting();
 // Appends "<local time> <text>" as one line (one write, so that the file can be followed while
@@ -81,5 +87,6 @@ bool ParseSummaryLine(const char* line, ItemCounts* counts);
 // The open record's size in bytes (0 without one).
 uint64_t RunLogSize();
 // The counts of the last summary line that the open record's file holds after offset (which
-// another process, the temporary copy, wrote); false when there is none.
+// another process, the temporary copy, wrote), read through the open record's own handle, not
+// its path; false when there is none.
 bool ReadSummaryWrittenAfter(uint64_t offset, ItemCounts* counts);

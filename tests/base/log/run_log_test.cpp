@@ -298,6 +298,91 @@ TEST_F(RunLogTest, AnAdministratorsOnlyLogIsCreatedOrAppendedOnlyWhenAdministrat
     EXPECT_TRUE(OpenRunLog(planted.c_str(), RunLogAccess::CallersRights)) << "opened with the caller's own rights";
 }
 
+// While the run holds its log, no other handle can delete or rename it, whoever made the file:
+// where the folder lets a user delete children, the name would otherwise be theirs to point at
+// another file before the other process of a hand-over opens it.
+TEST_F(RunLogTest, TheAcceptedLogCannotBeDeletedOrRenamedWhileTheRunHoldsIt)
+{
+    struct Case {
+        const char* name;
+        RunLogAccess access;
+        const char* there;  // null: created by this run
+    } const cases[] = {
+        {"created with the caller's rights", RunLogAccess::CallersRights, nullptr},
+        {"created for administrators only", RunLogAccess::AdministratorsOnly, nullptr},
+        {"there already", RunLogAccess::CallersRights, "an earlier run\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeleteFileW(m_path.c_str());
+        DeleteFileW((m_dir / L"renamed.log").c_str());
+        if (c.there) {
+            ASSERT_TRUE(WriteTextFile(m_path, c.there));
+        }
+        ASSERT_TRUE(OpenRunLog(m_path.c_str(), c.access));
+        UniqueFile deleter(CreateFileW(m_path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        EXPECT_FALSE(deleter);
+        EXPECT_EQ(static_cast<DWORD>(ERROR_SHARING_VIOLATION), GetLastError());
+        EXPECT_FALSE(DeleteFileW(m_path.c_str()));
+        EXPECT_FALSE(MoveFileW(m_path.c_str(), (m_dir / L"renamed.log").c_str()));
+        DebugLog(L"still the run's");
+        CloseRunLog();
+        EXPECT_NE(ReadTextFile(m_path).find("still the run's"), std::string::npos);
+        EXPECT_FALSE(PathExistsW(m_dir / L"renamed.log"));
+    }
+}
+
+// A program that opens the file this run just created with the right to delete it, before the
+// run holds it for good, gets the log refused: the run goes on without it, and the file goes.
+TEST_F(RunLogTest, ALogAnotherProgramHoldsWithTheRightToDeleteIsRefused)
+{
+    static UniqueFile s_holder;
+    RunLogSeamsForTesting().opened = [](const wchar_t* path) {
+        s_holder.reset(CreateFileW(path, DELETE | FILE_READ_ATTRIBUTES,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
+                                   nullptr));
+    };
+    DebugCapture debug;
+    EXPECT_FALSE(OpenRunLog(m_path.c_str(), RunLogAccess::AdministratorsOnly));
+    RunLogSeamsForTesting() = RunLogSeams{};
+    EXPECT_TRUE(s_holder) << "the other program held it";
+    EXPECT_FALSE(RunLogIsOpen());
+    EXPECT_TRUE(debug.Contains(" is refused: another program holds it open with the right to delete or rename it"))
+        << debug.Text();
+    s_holder.reset();
+    EXPECT_FALSE(PathExistsW(m_path)) << "the file this run created goes";
+}
+
+// The copy's summary is read from the file the run holds open, not from whatever its path names
+// by then: here the folder of the path is moved away on the host and a forged log put in its place.
+TEST_F(RunLogTest, TheSummaryIsReadFromTheLogTheRunOpened)
+{
+    if (!HostLinksAvailable()) GTEST_SKIP() << "needs the host's side (Wine)";
+    const std::wstring folder = m_dir / L"logs", path = folder + L"\\run.log";
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    ASSERT_TRUE(OpenRunLog(path.c_str()));
+    DebugLog(L"the waiting process's lines");
+    const uint64_t offset = RunLogSize();
+    RunLogSummary(ItemCounts{7, 0, 0, 0, 1}, 1603);
+    std::string forged(static_cast<size_t>(offset), 'x');
+    forged += "\r\n2026-12-17 08:00:00.000 Summary: removed 99, restored 0, kept 0, scheduled 0, failed 0; exit code 0\r\n";
+    ASSERT_EQ(0, RunHostShell(L"mv " + ShellQuoted(UnixName(folder)) + L" " + ShellQuoted(UnixName(m_dir / L"moved")) +
+                              L" && mkdir " + ShellQuoted(UnixName(folder))));
+    ASSERT_TRUE(WriteTextFile(path, forged));
+    ItemCounts counts;
+    ASSERT_TRUE(ReadSummaryWrittenAfter(offset, &counts));
+    EXPECT_EQ(counts.removed, 7u);
+    EXPECT_EQ(counts.failed, 1u);
+    DebugLog(L"after the read");
+    CloseRunLog();
+    std::vector<std::string> lines = Lines(ReadTextFile(m_dir / L"moved\\run.log"));
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(Message(lines[lines.size() - 2]).rfind("Summary: removed 7,", 0), 0u) << lines[lines.size() - 2];
+    EXPECT_EQ(Message(lines.back()), "after the read") << "the record still grows at its end";
+    EXPECT_EQ(forged, ReadTextFile(path));
+}
+
 // The owner test the log's rule rests on, on objects whose owner Wine keeps as it was given.
 TEST(AdministratorsOwnership, OnlyAdministratorsAndSystemCount)
 {

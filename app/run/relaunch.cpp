@@ -76,23 +76,58 @@ namespace {
 struct ParkedOwnFile {
     UniqueFile file;
     UniqueWStr path;
-    FolderId folder;  // the installation folder it was moved out of
+    FolderId folder;         // the installation folder it was moved out of
+    bool scheduled = false;  // its deletion at the next restart is scheduled
 };
+
+// The bare name of this program's file.
+const wchar_t* OwnFileName()
+{
+    const wchar_t* slash = wcsrchr(OwnExePath(), L'\\');
+    return slash ? slash + 1 : OwnExePath();
+}
+
+// The file name (a bare name) in the held folder, opened as itself relative to the folder's
+// handle (no path looked up again), with the rights to move it and shared for reading only, so
+// that nobody else can rename, replace or write it while it is held; empty with the last error
+// set when it cannot be.
+UniqueFile OpenForMoveIn(HANDLE folder, const wchar_t* name)
+{
+    USHORT bytes = static_cast<USHORT>(wcslen(name) * sizeof(wchar_t));
+    nt::UnicodeString text{bytes, bytes, name};
+    nt::ObjectAttributes attributes{sizeof attributes, folder, &text, nt::kObjCaseInsensitive, nullptr, nullptr};
+    nt::IoStatusBlock io{};
+    HANDLE handle = nullptr;
+    nt::Status status = nt::Files().OpenFile(&handle, DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE, &attributes, &io,
+                                             FILE_SHARE_READ,
+                                             nt::kFileNonDirectoryFile | nt::kFileSynchronousIoNonAlert |
+                                                 nt::kFileOpenReparsePoint);
+    if (status < 0) {
+        SetLastError(nt::ErrorOf(status));
+        return {};
+    }
+    return UniqueFile(handle);
+}
 
 // Empty when the file stays where it is (another volume, for example); the copy then deals
 // with it.
 ParkedOwnFile MoveOwnFileOut(const wchar_t* tempDir)
 {
+    // The installation folder is held as itself first, and stays held until the file has left
+    // it: the file is opened relative to that handle, and the folder recorded for the return is
+    // the held one. Looked up by path twice, a link on the path could make the folder recorded
+    // another than the one the file leaves, and the file would later go back into that other
+    // folder.
     ParkedOwnFile parked;
-    parked.file.reset(CreateFileW(OwnExePath(), DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE, FILE_SHARE_READ, nullptr,
-                                  OPEN_EXISTING, 0, nullptr));
+    UniqueWStr folderPath(PathParent(OwnExePath()));
+    UniqueFile folder(folderPath ? HoldFolderAsItself(folderPath.get()) : UniqueFile{});
+    if (folder) parked.file = OpenForMoveIn(folder.get(), OwnFileName());
     parked.path.reset(PathJoin(tempDir, kWaitingUninstallerName));
     if (!parked.file || !parked.path) {
         DebugLog(L"The running %s cannot be held to move it out of the installation folder (error %lu)",
                  OwnExePath(), GetLastError());
         return {};
     }
-    UniqueWStr folder(PathParent(OwnExePath()));
     parked.folder = FolderIdOf(folder.get());
     if (!RenameOpenFile(parked.file.get(), parked.path.get(), true)) {
         DebugLog(L"The running %s cannot be moved out of the installation folder (error %lu)", OwnExePath(),
@@ -104,13 +139,29 @@ ParkedOwnFile MoveOwnFileOut(const wchar_t* tempDir)
 }
 
 // Puts the held file back and lets it go: no copy started (the run then goes on in place), or
-// the copy removed nothing.
-void MoveOwnFileBack(ParkedOwnFile& parked)
+// the copy left the installation. The desktop user may be able to change the installation
+// folder and, meanwhile, have made it a link to a folder only administrators may write to: the
+// file goes back only into the folder itself (the one it was moved out of: no folder above it
+// swapped for a link since), held (without delete sharing) so that it stays that folder until
+// the move is done, and moved relative to that handle. Otherwise it stays parked and goes at the
+// next restart.
+void ReturnParked(ParkedOwnFile& parked)
 {
-    if (RenameOpenFile(parked.file.get(), OwnExePath(), false))
+    UniqueWStr folderPath(PathParent(OwnExePath()));
+    UniqueFile folder(parked.folder.known && folderPath ? HoldFolderAsItself(folderPath.get(), parked.folder)
+                                                        : UniqueFile{});
+    bool back = false;
+    if (!folder) {
+        DebugLog(L"%s is not moved back: the installation folder is gone or has become a link; it goes at the next "
+                 L"restart",
+                 parked.path.get());
+    } else if (MoveOpenFileIntoFolder(parked.file.get(), folder.get(), OwnFileName())) {
         DebugLog(L"Moved %s back to %s", parked.path.get(), OwnExePath());
-    else
+        back = true;
+    } else {
         DebugLog(L"%s cannot be moved back to %s (error %lu)", parked.path.get(), OwnExePath(), GetLastError());
+    }
+    if (!back && !parked.scheduled) MoveFileExW(parked.path.get(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
     parked = {};
 }
 
@@ -191,30 +242,7 @@ bool MoveOpenFileIntoFolder(HANDLE file, HANDLE folder, const wchar_t* name)
 
 void ReturnParkedUninstaller()
 {
-    if (!g_parkedOwnFile.file) return;
-    // The desktop user may be able to change the installation folder and, while this program
-    // waited, have made it a link to a folder only administrators may write to: the file goes
-    // back only into the folder itself (the one it was moved out of: no folder above it swapped
-    // for a link since), held (without delete sharing) so that it stays that folder until the
-    // move is done, and moved relative to that handle. Otherwise it stays parked and goes at the
-    // next restart.
-    UniqueWStr folderPath(PathParent(OwnExePath()));
-    UniqueFile folder(g_parkedOwnFile.folder.known ? HoldFolderAsItself(folderPath.get(), g_parkedOwnFile.folder)
-                                                   : UniqueFile{});
-    if (!folder) {
-        DebugLog(L"%s is not moved back: the installation folder is gone or has become a link; it goes at the next "
-                 L"restart",
-                 g_parkedOwnFile.path.get());
-        g_parkedOwnFile = {};
-        return;
-    }
-    const wchar_t* slash = wcsrchr(OwnExePath(), L'\\');
-    if (MoveOpenFileIntoFolder(g_parkedOwnFile.file.get(), folder.get(), slash ? slash + 1 : OwnExePath()))
-        DebugLog(L"Moved %s back to %s", g_parkedOwnFile.path.get(), OwnExePath());
-    else
-        DebugLog(L"%s cannot be moved back to %s (error %lu)", g_parkedOwnFile.path.get(), OwnExePath(),
-                 GetLastError());
-    g_parkedOwnFile = {};
+    if (g_parkedOwnFile.file) ReturnParked(g_parkedOwnFile);
 }
 
 bool RelaunchFromTemp(UniqueHandle* copyProcess)
@@ -254,10 +282,10 @@ bool RelaunchFromTemp(UniqueHandle* copyProcess)
     if (parked.file) {
         if (process) {
             // Scheduled at once, so that the file goes also when this process is ended early.
-            MoveFileExW(parked.path.get(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+            parked.scheduled = MoveFileExW(parked.path.get(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != FALSE;
             g_parkedOwnFile = std::move(parked);
         } else {
-            MoveOwnFileBack(parked);
+            ReturnParked(parked);
         }
     }
     // The copy cannot delete itself; the system does it at the next restart, and then the

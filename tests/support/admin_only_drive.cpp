@@ -15,12 +15,19 @@ std::wstring HostPrefix()
     }
     return {};
 }
+
+// The folders of drives that are gone, kept until the process ends (see the destructor).
+std::wstring GoneFolderStem(const std::wstring& prefix) { return prefix + L"/admin-only-drive-gone-"; }
 }  // namespace
 
 AdministratorsOnlyDrive::AdministratorsOnlyDrive()
 {
     std::wstring prefix = HostPrefix();
     if (prefix.empty()) return;
+    // What earlier test processes of this prefix left (they run one after another in it).
+    const std::wstring own = GoneFolderStem(prefix) + std::to_wstring(GetCurrentProcessId()) + L"-";
+    RunHostShell(L"for gone in " + ShellQuoted(GoneFolderStem(prefix)) + L"*; do case \"$gone\" in " +
+                 ShellQuoted(own) + L"*) ;; *) rm -rf \"$gone\" ;; esac; done");
     DWORD used = GetLogicalDrives();
     for (wchar_t letter = L'T'; letter <= L'Y'; ++letter) {
         if (used & (1u << (letter - L'A'))) continue;
@@ -45,8 +52,16 @@ AdministratorsOnlyDrive::AdministratorsOnlyDrive()
 AdministratorsOnlyDrive::~AdministratorsOnlyDrive()
 {
     if (m_hostLink.empty()) return;
-    RunHostShell(L"test -L " + ShellQuoted(m_hostLink) + L" && rm -f " + ShellQuoted(m_hostLink) + L"; rm -rf " +
-                 ShellQuoted(m_hostFolder));
+    // The drive's root folder is emptied and set aside, not deleted: Wine keeps the drives' roots
+    // (by device and inode) for a moment after the link has gone, and a new folder given the
+    // freed inode would meanwhile be named as that drive's root (C:\x\file.log read back as
+    // "\file.log"). The next test process of the prefix deletes it.
+    static LONG s_gone = 0;
+    const std::wstring gone = GoneFolderStem(HostPrefix()) + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                              std::to_wstring(InterlockedIncrement(&s_gone));
+    RunHostShell(L"test -L " + ShellQuoted(m_hostLink) + L" && rm -f " + ShellQuoted(m_hostLink) + L"; find " +
+                 ShellQuoted(m_hostFolder) + L" -mindepth 1 -delete; mv " + ShellQuoted(m_hostFolder) + L" " +
+                 ShellQuoted(gone));
 }
 
 std::wstring AdministratorsOnlyDrive::HostPath(const std::wstring& relative) const

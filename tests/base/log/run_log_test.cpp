@@ -48,7 +48,10 @@ protected:
 TEST_F(RunLogTest, EveryLineAndItemIsAppendedAsUtf8AndCanBeFollowed)
 {
     ASSERT_TRUE(WriteTextFile(m_path, "2026-12-01 10:00:00.000 an earlier run\r\n"));
-    ASSERT_TRUE(OpenRunLog(m_path.c_str()));
+    {
+        DebugCapture why;
+        ASSERT_TRUE(OpenRunLog(m_path.c_str())) << why.Text();
+    }
     DebugLog(L"A debug-log line %d", 7);
     LogLastError(ERROR_ACCESS_DENIED);
     RecordItem(ItemOutcome::Removed, L"file C:\\Lumora\\Lumora.exe");

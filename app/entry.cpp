@@ -95,7 +95,10 @@ int WaitForTemporaryCopy(HANDLE copy, uint64_t logOffset)
     RunLogLine(ended.get());
     // A code of none of the run's results is a copy that crashed or was ended: it did not finish.
     const int result = IsRunResult(code) ? static_cast<int>(code) : kExitFailed;
-    if (result != kExitSuccess && result != kExitRestartRequired) ReturnParkedUninstaller();
+    if (result != kExitSuccess && result != kExitRestartRequired)
+        ReturnParkedUninstaller();
+    else
+        ReleaseParkedUninstaller();
     ItemCounts counts;
     if (ReadSummaryWrittenAfter(logOffset, &counts)) {
         RunLogSummary(counts, result);

@@ -128,6 +128,15 @@ ParkedOwnFile MoveOwnFileOut(const wchar_t* tempDir)
                  OwnExePath(), GetLastError());
         return {};
     }
+    // Only a plain file of one name: a link, or a file with other names, put under this
+    // program's name is no file of the installation to move with full rights.
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(parked.file.get(), &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+        info.nNumberOfLinks > 1) {
+        DebugLog(L"The running %s is not moved out of the installation folder: it is a link or has other names",
+                 OwnExePath());
+        return {};
+    }
     parked.folder = FolderIdOf(folder.get());
     if (!RenameOpenFile(parked.file.get(), parked.path.get(), true)) {
         DebugLog(L"The running %s cannot be moved out of the installation folder (error %lu)", OwnExePath(),
@@ -238,6 +247,17 @@ bool MoveOpenFileIntoFolder(HANDLE file, HANDLE folder, const wchar_t* name)
         nt::Files().SetInformationFile(file, &io, info.get(), static_cast<ULONG>(bytes), kFileRenameInformation);
     if (status < 0) SetLastError(nt::ErrorOf(status));
     return status >= 0;
+}
+
+void ReleaseParkedUninstaller()
+{
+    if (!g_parkedOwnFile.file) return;
+    // Its deletion at the next restart, asked for when the copy started, is asked for again if
+    // that failed: the file stays out of the installation, and nothing else would remove it.
+    if (!g_parkedOwnFile.scheduled && !MoveFileExW(g_parkedOwnFile.path.get(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT))
+        DebugLog(L"%s cannot be scheduled for deletion at the next restart (error %lu)", g_parkedOwnFile.path.get(),
+                 GetLastError());
+    g_parkedOwnFile = {};
 }
 
 void ReturnParkedUninstaller()

@@ -24,6 +24,9 @@ bool RelaunchFromTemp(UniqueHandle* copyProcess = nullptr);
 // window, no installation, a failure, a copy that crashed or was ended): puts this program's own
 // file back in the installation folder it was moved out of, so that the command can run again.
 void ReturnParkedUninstaller();
+// After a copy that removed the installation (0 or 3010): lets this program's parked file go,
+// to be deleted at the next restart (asked for again if asking when the copy started failed).
+void ReleaseParkedUninstaller();
 // Which folder a handle or a path is, whatever it is named later; unknown when it cannot be told.
 struct FolderId {
     bool known = false;

@@ -436,18 +436,11 @@ bool ReadSummaryWrittenAfter(uint64_t offset, ItemCounts* counts)
     // The very file this process holds open (since before the copy started, which appended to
     // it), read through its own handle: no path is looked up again, so a name pointed elsewhere
     // since (a link, another file, a folder on the way swapped) is never read with this
-    // process's rights. Where the run could open it only to append, through a handle re-opened
-    // from that one.
+    // process's rights. Where the run could open it only to append (the rights it was opened
+    // with did not read it), there is no summary to take: it is not read with other rights.
     AcquireSRWLockExclusive(&g_lock);
     UniqueStr text;
-    if (g_file != INVALID_HANDLE_VALUE) {
-        text.reset(ReadAfter(g_file, offset));
-        if (!text && GetLastError() == ERROR_ACCESS_DENIED) {
-            UniqueFile reader(ReOpenFile(g_file, FILE_READ_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
-                                         FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_FLAG_OPEN_REPARSE_POINT));
-            if (reader) text.reset(ReadAfter(reader.get(), offset));
-        }
-    }
+    if (g_file != INVALID_HANDLE_VALUE) text.reset(ReadAfter(g_file, offset));
     ReleaseSRWLockExclusive(&g_lock);
     if (!text) return false;
     // The last summary line after offset is the one the other process wrote last.

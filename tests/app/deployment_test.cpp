@@ -536,6 +536,31 @@ TEST_F(DeploymentTest, WithoutAnInstallationTheStartedProgramGoesBackToItsFolder
     ExpectSummaryLast(log, 1605);
 }
 
+// A started program whose file has another name too is not moved out of its folder with full
+// rights: under this program's name could stand any file of the user's, with a name elsewhere.
+TEST_F(DeploymentTest, AStartedProgramWithAnotherNameStaysInItsFolder)
+{
+    ScratchDir tools(L"tools");
+    const std::wstring program = tools / L"remove-lumora.exe", other = tools / L"other name.exe";
+    ASSERT_TRUE(CopyFileW(TestBinPath(L"Uninstaller.exe").c_str(), program.c_str(), FALSE));
+    ASSERT_TRUE(CreateHardLinkW(other.c_str(), program.c_str(), nullptr));
+    const std::wstring logPath = m_scratch / L"two-names.log";
+
+    ProcessResult run = RunCommand(L"\"" + program + L"\" /s /wait /log " + logPath, 180000, m_scratch.path());
+
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 1605u);
+    EXPECT_TRUE(PathExistsW(program));
+    EXPECT_TRUE(PathExistsW(other));
+    std::vector<std::string> log = LogMessages(logPath);
+    EXPECT_TRUE(AnyStartsWith(log, "Started the temporary copy: ")) << JoinedLines(log);
+    EXPECT_NE(JoinedLines(log).find(" is not moved out of the installation folder: it is a link or has other names"),
+              std::string::npos)
+        << JoinedLines(log);
+    EXPECT_FALSE(AnyStartsWith(log, "Moved ")) << JoinedLines(log);
+    ExpectSummaryLast(log, 1605);
+}
+
 // The window's roads through the hand-over: closed without uninstalling (1602), no reader in the
 // installation (1605, after its box). The installed Uninstaller.exe is back before the record
 // ends, and the record ends with the summary of the program that was started.

@@ -111,6 +111,9 @@ def main():
     check = "--check" in sys.argv[1:]
     root = args[0] if args else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
     graph = units(root)
+    if not graph:
+        print(f"include-arrows.py: no code of the rooms' folders under {root}", file=sys.stderr)
+        return 2
     arrows = {}
     for unit, targets in graph.items():
         for target in targets:

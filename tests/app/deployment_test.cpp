@@ -515,50 +515,47 @@ TEST_F(DeploymentTest, AFolderHoldingTheUninstallerIsAnInstallationOnEveryRoad)
 
 // A program that finds no installation in the folder it was started from (its own file is no
 // installed file) hands over, and its file comes back from where it waited: nothing was touched.
+// A started program whose file has another name too is not moved out of its folder at all with
+// full rights: under this program's name could stand any file of the user's, with a name elsewhere.
 TEST_F(DeploymentTest, WithoutAnInstallationTheStartedProgramGoesBackToItsFolder)
 {
-    ScratchDir tools(L"tools");
-    const std::wstring program = tools / L"remove-lumora.exe";
-    ASSERT_TRUE(CopyFileW(TestBinPath(L"Uninstaller.exe").c_str(), program.c_str(), FALSE));
-    ASSERT_TRUE(WriteTextFile(tools / L"notes.txt", "mine"));
-    const std::wstring logPath = m_scratch / L"back.log";
+    struct Case {
+        const char* name;
+        bool otherName;
+    } const cases[] = {
+        {"one name: moved out and back", false},
+        {"another name too: never moved", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir tools(L"tools");
+        const std::wstring program = tools / L"remove-lumora.exe", other = tools / L"other name.exe";
+        ASSERT_TRUE(CopyFileW(TestBinPath(L"Uninstaller.exe").c_str(), program.c_str(), FALSE));
+        ASSERT_TRUE(WriteTextFile(tools / L"notes.txt", "mine"));
+        if (c.otherName) {
+            ASSERT_TRUE(CreateHardLinkW(other.c_str(), program.c_str(), nullptr));
+        }
+        const std::wstring logPath = m_scratch / L"back.log";
+        DeleteFileW(logPath.c_str());
 
-    ProcessResult run = RunCommand(L"\"" + program + L"\" /s /wait /log " + logPath, 180000, m_scratch.path());
+        ProcessResult run = RunCommand(L"\"" + program + L"\" /s /wait /log " + logPath, 180000, m_scratch.path());
 
-    ASSERT_TRUE(run.finished);
-    EXPECT_EQ(run.exitCode, 1605u);
-    EXPECT_TRUE(PathExistsW(program)) << "the started program is back in its folder";
-    EXPECT_TRUE(PathExistsW(tools / L"notes.txt"));
-    std::vector<std::string> log = LogMessages(logPath);
-    EXPECT_TRUE(AnyStartsWith(log, "Started the temporary copy: ")) << JoinedLines(log);
-    EXPECT_TRUE(AnyStartsWith(log, "No installation in ")) << JoinedLines(log);
-    EXPECT_TRUE(AnyStartsWith(log, "Moved ")) << JoinedLines(log);
-    ExpectSummaryLast(log, 1605);
-}
-
-// A started program whose file has another name too is not moved out of its folder with full
-// rights: under this program's name could stand any file of the user's, with a name elsewhere.
-TEST_F(DeploymentTest, AStartedProgramWithAnotherNameStaysInItsFolder)
-{
-    ScratchDir tools(L"tools");
-    const std::wstring program = tools / L"remove-lumora.exe", other = tools / L"other name.exe";
-    ASSERT_TRUE(CopyFileW(TestBinPath(L"Uninstaller.exe").c_str(), program.c_str(), FALSE));
-    ASSERT_TRUE(CreateHardLinkW(other.c_str(), program.c_str(), nullptr));
-    const std::wstring logPath = m_scratch / L"two-names.log";
-
-    ProcessResult run = RunCommand(L"\"" + program + L"\" /s /wait /log " + logPath, 180000, m_scratch.path());
-
-    ASSERT_TRUE(run.finished);
-    EXPECT_EQ(run.exitCode, 1605u);
-    EXPECT_TRUE(PathExistsW(program));
-    EXPECT_TRUE(PathExistsW(other));
-    std::vector<std::string> log = LogMessages(logPath);
-    EXPECT_TRUE(AnyStartsWith(log, "Started the temporary copy: ")) << JoinedLines(log);
-    EXPECT_NE(JoinedLines(log).find(" is not moved out of the installation folder: it is a link or has other names"),
-              std::string::npos)
-        << JoinedLines(log);
-    EXPECT_FALSE(AnyStartsWith(log, "Moved ")) << JoinedLines(log);
-    ExpectSummaryLast(log, 1605);
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, 1605u);
+        EXPECT_TRUE(PathExistsW(program)) << "the started program is back in its folder";
+        EXPECT_TRUE(PathExistsW(tools / L"notes.txt"));
+        EXPECT_EQ(PathExistsW(other), c.otherName);
+        std::vector<std::string> log = LogMessages(logPath);
+        EXPECT_TRUE(AnyStartsWith(log, "Started the temporary copy: ")) << JoinedLines(log);
+        EXPECT_TRUE(AnyStartsWith(log, "No installation in ")) << JoinedLines(log);
+        EXPECT_EQ(AnyStartsWith(log, "Moved "), !c.otherName) << JoinedLines(log);
+        EXPECT_EQ(JoinedLines(log).find(" is not moved out of the installation folder: it is a link or has other names") !=
+                      std::string::npos,
+                  c.otherName)
+            << JoinedLines(log);
+        ExpectSummaryLast(log, 1605);
+        WaitForProcessesNamed(L"orv~inst.exe", 60000);
+    }
 }
 
 // The window's roads through the hand-over: closed without uninstalling (1602), no reader in the

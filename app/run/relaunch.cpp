@@ -78,7 +78,24 @@ struct ParkedOwnFile {
     UniqueWStr path;
     FolderId folder;         // the installation folder it was moved out of
     bool scheduled = false;  // its deletion at the next restart is scheduled
+    bool folderScheduled = false;  // the deletion of its private folder is already asked for
 };
+
+// Asks for the parked file's deletion at the next restart when that was not asked for yet. When
+// its private folder's deletion was asked for already, that is asked for again after the file's:
+// the folder goes only once it is empty.
+void ScheduleParkedDeletion(ParkedOwnFile& parked)
+{
+    if (parked.scheduled) return;
+    parked.scheduled = MoveFileExW(parked.path.get(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != FALSE;
+    if (!parked.scheduled) {
+        DebugLog(L"%s cannot be scheduled for deletion at the next restart (error %lu)", parked.path.get(),
+                 GetLastError());
+        return;
+    }
+    UniqueWStr folder(parked.folderScheduled ? PathParent(parked.path.get()) : nullptr);
+    if (folder) MoveFileExW(folder.get(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+}
 
 // The bare name of this program's file.
 const wchar_t* OwnFileName()
@@ -170,7 +187,7 @@ void ReturnParked(ParkedOwnFile& parked)
     } else {
         DebugLog(L"%s cannot be moved back to %s (error %lu)", parked.path.get(), OwnExePath(), GetLastError());
     }
-    if (!back && !parked.scheduled) MoveFileExW(parked.path.get(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    if (!back) ScheduleParkedDeletion(parked);
     parked = {};
 }
 
@@ -254,9 +271,7 @@ void ReleaseParkedUninstaller()
     if (!g_parkedOwnFile.file) return;
     // Its deletion at the next restart, asked for when the copy started, is asked for again if
     // that failed: the file stays out of the installation, and nothing else would remove it.
-    if (!g_parkedOwnFile.scheduled && !MoveFileExW(g_parkedOwnFile.path.get(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT))
-        DebugLog(L"%s cannot be scheduled for deletion at the next restart (error %lu)", g_parkedOwnFile.path.get(),
-                 GetLastError());
+    ScheduleParkedDeletion(g_parkedOwnFile);
     g_parkedOwnFile = {};
 }
 
@@ -302,7 +317,9 @@ bool RelaunchFromTemp(UniqueHandle* copyProcess)
     if (parked.file) {
         if (process) {
             // Scheduled at once, so that the file goes also when this process is ended early.
-            parked.scheduled = MoveFileExW(parked.path.get(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != FALSE;
+            ScheduleParkedDeletion(parked);
+            // The private folder's deletion is asked for below, after this one.
+            parked.folderScheduled = folder.isPrivate;
             g_parkedOwnFile = std::move(parked);
         } else {
             ReturnParked(parked);

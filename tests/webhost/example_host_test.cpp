@@ -100,6 +100,8 @@ void RunExample(const std::wstring& program, const std::vector<std::string>& ext
         "view removed",
     };
     steps.insert(steps.end(), extraSteps.begin(), extraSteps.end());
+    // The monitor may take the example's last lines a moment after the process has ended.
+    WaitFor(capture, prefix + ": " + steps.back(), pid);
     const std::string log = capture.Text(pid);
     size_t from = 0;
     for (std::string step : steps) {
